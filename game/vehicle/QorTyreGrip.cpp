@@ -5,6 +5,7 @@
 #include "platform/object/Actor.h"
 #include "platform/object/MemberMap.h"
 #include "runtime/racing/vehicle/VA2VehicleSDK.h"
+#include "runtime/racing/vehicle/Va2VehicleValueRanges.h"
 #include "runtime/racing/wheel/Va2PhysicWheel.h"
 
 using namespace Brenmor;
@@ -73,39 +74,40 @@ void QorTyreGrip::RegisterMembers()
                   S = QorTyreType::TYPE_SNOW * kSurfaces;
     auto AfterSet = &C::AfterFrictionSet;
     t.BeginCategory("Tarmac tyre friction");
-    t.NotNegative("Tarmac", &C::m_afFriction, T + 0, AfterSet).Require(Core::ValueRule::NotNegative);
-    t.NotNegative("Gravel", &C::m_afFriction, T + 1, AfterSet).Require(Core::ValueRule::NotNegative);
-    t.NotNegative("WetGravel", &C::m_afFriction, T + 2, AfterSet).Require(Core::ValueRule::NotNegative);
-    t.NotNegative("Mud", &C::m_afFriction, T + 3, AfterSet).Require(Core::ValueRule::NotNegative);
-    t.NotNegative("Grass", &C::m_afFriction, T + 4, AfterSet).Require(Core::ValueRule::NotNegative);
-    t.NotNegative("Sand", &C::m_afFriction, T + 5, AfterSet).Require(Core::ValueRule::NotNegative);
-    t.NotNegative("Snow", &C::m_afFriction, T + 6, AfterSet).Require(Core::ValueRule::NotNegative);
-    t.NotNegative("DeepSnow", &C::m_afFriction, T + 7, AfterSet).Require(Core::ValueRule::NotNegative);
-    t.NotNegative("Ice", &C::m_afFriction, T + 8, AfterSet).Require(Core::ValueRule::NotNegative);
-    t.NotNegative("Water", &C::m_afFriction, T + 9, AfterSet).Require(Core::ValueRule::NotNegative);
+    t.NotNegative("Tarmac", &C::m_afFriction, T + 0, AfterSet);
+    t.NotNegative("Gravel", &C::m_afFriction, T + 1, AfterSet);
+    t.NotNegative("WetGravel", &C::m_afFriction, T + 2, AfterSet);
+    t.NotNegative("Mud", &C::m_afFriction, T + 3, AfterSet);
+    t.NotNegative("Grass", &C::m_afFriction, T + 4, AfterSet);
+    t.NotNegative("Sand", &C::m_afFriction, T + 5, AfterSet);
+    t.NotNegative("Snow", &C::m_afFriction, T + 6, AfterSet);
+    t.NotNegative("DeepSnow", &C::m_afFriction, T + 7, AfterSet);
+    t.NotNegative("Ice", &C::m_afFriction, T + 8, AfterSet);
+    t.NotNegative("Water", &C::m_afFriction, T + 9, AfterSet);
     t.EndCategory();
     t.BeginCategory("Gravel tyre friction");
-    t.NotNegative("Tarmac ", &C::m_afFriction, G + 0, AfterSet).Require(Core::ValueRule::NotNegative);
-    t.NotNegative("Gravel ", &C::m_afFriction, G + 1, AfterSet).Require(Core::ValueRule::NotNegative);
-    t.NotNegative("WetGravel ", &C::m_afFriction, G + 2, AfterSet).Require(Core::ValueRule::NotNegative);
-    t.NotNegative("Mud ", &C::m_afFriction, G + 3, AfterSet).Require(Core::ValueRule::NotNegative);
-    t.NotNegative("Grass ", &C::m_afFriction, G + 4, AfterSet).Require(Core::ValueRule::NotNegative);
-    t.NotNegative("Sand ", &C::m_afFriction, G + 5, AfterSet).Require(Core::ValueRule::NotNegative);
-    t.NotNegative("Snow ", &C::m_afFriction, G + 6, AfterSet).Require(Core::ValueRule::NotNegative);
-    t.NotNegative("DeepSnow ", &C::m_afFriction, G + 7, AfterSet).Require(Core::ValueRule::NotNegative);
-    t.NotNegative("Ice ", &C::m_afFriction, G + 8, AfterSet).Require(Core::ValueRule::NotNegative);
-    t.NotNegative("Water ", &C::m_afFriction, G + 9, AfterSet).Require(Core::ValueRule::NotNegative);
+    t.NotNegative("Tarmac ", &C::m_afFriction, G + 0, AfterSet);
+    t.NotNegative("Gravel ", &C::m_afFriction, G + 1, AfterSet);
+    t.NotNegative("WetGravel ", &C::m_afFriction, G + 2, AfterSet);
+    t.NotNegative("Mud ", &C::m_afFriction, G + 3, AfterSet);
+    t.NotNegative("Grass ", &C::m_afFriction, G + 4, AfterSet);
+    t.NotNegative("Sand ", &C::m_afFriction, G + 5, AfterSet);
+    t.NotNegative("Snow ", &C::m_afFriction, G + 6, AfterSet);
+    t.NotNegative("DeepSnow ", &C::m_afFriction, G + 7, AfterSet);
+    t.NotNegative("Ice ", &C::m_afFriction, G + 8, AfterSet);
+    t.NotNegative("Water ", &C::m_afFriction, G + 9, AfterSet);
     t.EndCategory();
     t.BeginCategory("Snow tyre friction");
-    t.NotNegative("Tarmac  ", &C::m_afFriction, S + 0, AfterSet).Require(Core::ValueRule::NotNegative);
-    t.NotNegative("Gravel  ", &C::m_afFriction, S + 1, AfterSet).Require(Core::ValueRule::NotNegative);
-    t.NotNegative("WetGravel  ", &C::m_afFriction, S + 2, AfterSet).Require(Core::ValueRule::NotNegative);
-    t.NotNegative("Mud  ", &C::m_afFriction, S + 3, AfterSet).Require(Core::ValueRule::NotNegative);
-    t.NotNegative("Grass  ", &C::m_afFriction, S + 4, AfterSet).Require(Core::ValueRule::NotNegative);
-    t.NotNegative("Sand  ", &C::m_afFriction, S + 5, AfterSet).Require(Core::ValueRule::NotNegative);
-    t.NotNegative("Snow  ", &C::m_afFriction, S + 6, AfterSet).Require(Core::ValueRule::NotNegative);
-    t.NotNegative("DeepSnow  ", &C::m_afFriction, S + 7, AfterSet).Require(Core::ValueRule::NotNegative);
-    t.NotNegative("Ice  ", &C::m_afFriction, S + 8, AfterSet).Require(Core::ValueRule::NotNegative);
-    t.NotNegative("Water  ", &C::m_afFriction, S + 9, AfterSet).Require(Core::ValueRule::NotNegative);
+    t.NotNegative("Tarmac  ", &C::m_afFriction, S + 0, AfterSet);
+    t.NotNegative("Gravel  ", &C::m_afFriction, S + 1, AfterSet);
+    t.NotNegative("WetGravel  ", &C::m_afFriction, S + 2, AfterSet);
+    t.NotNegative("Mud  ", &C::m_afFriction, S + 3, AfterSet);
+    t.NotNegative("Grass  ", &C::m_afFriction, S + 4, AfterSet);
+    t.NotNegative("Sand  ", &C::m_afFriction, S + 5, AfterSet);
+    t.NotNegative("Snow  ", &C::m_afFriction, S + 6, AfterSet);
+    t.NotNegative("DeepSnow  ", &C::m_afFriction, S + 7, AfterSet);
+    t.NotNegative("Ice  ", &C::m_afFriction, S + 8, AfterSet);
+    t.NotNegative("Water  ", &C::m_afFriction, S + 9, AfterSet);
     t.EndCategory();
+    Va2ApplyVehicleValueRanges("Va2TyreGrip", t.GetMap());
 }

@@ -5,6 +5,7 @@
 #include "platform/core/Log.h"
 #include "platform/object/Actor.h"
 #include "platform/object/MemberMap.h"
+#include "platform/object/MemberRange.h"
 
 namespace Brenmor::GameServices {
 namespace {
@@ -105,7 +106,7 @@ void Component::Deserialize(Core::SerializationContext& context, const Component
             continue;
         }
         std::string sWhy;
-        if (!Core::CheckDescribedValue(pMember->GetValueKind(), pMember->GetRequiredRule(), property.sValue, sWhy)) {
+        if (!Core::CheckMemberValueText(*pMember, property.sValue, sWhy)) {
             QMU_LOG(Core::LOG_ERROR, 0,
                     "%s:%d: value \"%s\" of property \"%s\" on component %s of actor \"%s\" refused: %s", pFile,
                     property.iLine, property.sValue.c_str(), property.sName.c_str(), pType,

@@ -12,6 +12,7 @@ extern "C" {
 #include "platform/core/Log.h"
 #include "platform/lua/LuaScript.h"
 #include "platform/object/MemberMap.h"
+#include "platform/object/MemberRange.h"
 #include "platform/object/Actor.h"
 
 namespace Brenmor::GameServices {
@@ -159,7 +160,10 @@ int MemberSetter(lua_State* L)
     } else if (pMember->GetAccess() == Core::MemberAccess::Callback) {
         pMember->Invoke(*pComponent);
         bOk = true;
-    } else if (pMember->WriteFromLua(*pComponent, L, 3) != Core::MemberRegistry::kStatusOk) {
+    } else if (const int iStatus = Core::WriteMemberFromLua(*pMember, *pComponent, L, 3);
+               iStatus == Core::kMemberStatusRefused) {
+        // refused for its range, and told why
+    } else if (iStatus != Core::MemberRegistry::kStatusOk) {
         QMU_LOG(Core::LOG_ERROR, 0, "SetValue: value of type %s does not fit property \"%s\" (%s) of %s",
                 luaL_typename(L, 3), name.c_str(), Core::GetValueKindName(pMember->GetValueKind()), pType);
     } else {

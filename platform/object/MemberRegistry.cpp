@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/object/MemberMap.h"
+#include "platform/object/MemberRange.h"
 
 namespace Brenmor::Core {
 
@@ -46,7 +47,7 @@ AbstractMember MemberRegistry::GetAbstractMember(StringId name)
 int MemberRegistry::SetPropertyFromText(StringId name, std::string_view text)
 {
     const MemberTraitsInterface* pMember = FindMember(name);
-    return pMember ? pMember->WriteFromText(*this, text) : kStatusFailed;
+    return pMember ? WriteMemberFromText(*pMember, *this, text) : kStatusFailed;
 }
 
 bool MemberRegistry::GetPropertyAsText(StringId name, std::string& out) const
@@ -64,7 +65,7 @@ bool MemberRegistry::PushPropertyToLua(StringId name, lua_State* L) const
 int MemberRegistry::SetPropertyFromLua(StringId name, lua_State* L, int iIndex)
 {
     const MemberTraitsInterface* pMember = FindMember(name);
-    return pMember ? pMember->WriteFromLua(*this, L, iIndex) : kStatusFailed;
+    return pMember ? WriteMemberFromLua(*pMember, *this, L, iIndex) : kStatusFailed;
 }
 
 int MemberRegistry::InvokeCallbackMember(StringId name)

@@ -9,6 +9,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/WordLineReader.h"
+#include "platform/engine/LevelFile.h"
 #include "platform/files/DiskFile.h"
 #include "platform/physics/PhysicalMaterial.h"
 
@@ -20,6 +21,15 @@ namespace {
 constexpr uint32_t kMaxVertices = 4u * 1024u * 1024u;
 constexpr uint32_t kMaxTriangles = 4u * 1024u * 1024u;
 constexpr uint32_t kMaxMaterials = 256u;
+// m: a vertex farther out on any axis is refused, as a level refuses an actor placed there.
+// Beyond it a float's step is too coarse for the physics, and one far-flung vertex makes
+// the collision tree of the whole mesh so coarse that cars fall through the road.
+constexpr float kMaxCoordinate = Game::LevelFile::kMaxCoordinate;
+
+bool WithinWorld(const Math::Vector3& v)
+{
+    return std::fabs(v.x) <= kMaxCoordinate && std::fabs(v.y) <= kMaxCoordinate && std::fabs(v.z) <= kMaxCoordinate;
+}
 
 bool ParseFloat(const std::string& s, float& f)
 {
@@ -84,7 +94,8 @@ std::shared_ptr<CollisionMesh> CollisionMesh::Create(std::vector<Math::Vector3> 
     for (size_t i = 0; bOk && i < materials.size(); ++i)
         bOk = materials[i] != nullptr;
     for (size_t i = 0; bOk && i < vertices.size(); ++i)
-        bOk = std::isfinite(vertices[i].x) && std::isfinite(vertices[i].y) && std::isfinite(vertices[i].z);
+        bOk = std::isfinite(vertices[i].x) && std::isfinite(vertices[i].y) && std::isfinite(vertices[i].z) &&
+              WithinWorld(vertices[i]);
     if (!bOk) {
         QMU_LOG(Core::LOG_ERROR, 0, "collision mesh: inconsistent arrays");
         return nullptr;
@@ -144,11 +155,27 @@ std::shared_ptr<CollisionMesh> CollisionMesh::Parse(const std::string& sText, co
         !ParseUnsigned(words[1], kMaxVertices, uCount) || uCount < 3)
         return fail("expected 'vertices N' with 3 <= N <= 4194304");
     vertices.reserve(std::min(uCount, 65536u));
+    // A vertex out of the world is refused alone (logged with its line), and with it every
+    // triangle that uses it; the rest of the mesh loads, as a level loads without an actor
+    // placed out of the world.
+    std::vector<char> refusedVertices;
+    uint32_t uRefusedVertices = 0;
     for (uint32_t i = 0; i < uCount; ++i) {
         Math::Vector3 v;
         if (!reader.NextWords(words) || words.size() != 3 || !ParseFloat(words[0], v.x) || !ParseFloat(words[1], v.y) ||
             !ParseFloat(words[2], v.z))
             return fail("expected a vertex 'X Y Z'");
+        const bool bRefused = !WithinWorld(v);
+        if (bRefused) {
+            if (refusedVertices.empty())
+                refusedVertices.assign(uCount, 0);
+            refusedVertices[i] = 1;
+            ++uRefusedVertices;
+            QMU_LOG(Core::LOG_ERROR, 0,
+                    "collision mesh %s line %d: vertex %u refused: farther than 1000 km from the origin (%g %g %g)",
+                    sSourceName.c_str(), reader.GetLineNumber(), i, v.x, v.y, v.z);
+            v = Math::Vector3(0.f, 0.f, 0.f); // kept only so that later indices stay in place
+        }
         vertices.push_back(v);
     }
 
@@ -159,12 +186,17 @@ std::shared_ptr<CollisionMesh> CollisionMesh::Parse(const std::string& sText, co
     triangleMaterials.reserve(std::min(uCount, 65536u));
     const uint32_t uLastVertex = static_cast<uint32_t>(vertices.size()) - 1u;
     const uint32_t uLastMaterial = static_cast<uint32_t>(materialLines.size()) - 1u;
+    uint32_t uLeftOut = 0;
     for (uint32_t i = 0; i < uCount; ++i) {
         uint32_t a = 0, b = 0, c = 0, m = 0;
         if (!reader.NextWords(words) || words.size() != 4 || !ParseUnsigned(words[0], uLastVertex, a) ||
             !ParseUnsigned(words[1], uLastVertex, b) || !ParseUnsigned(words[2], uLastVertex, c) ||
             !ParseUnsigned(words[3], uLastMaterial, m))
             return fail("expected a triangle 'A B C MATERIAL' with indices in range");
+        if (!refusedVertices.empty() && (refusedVertices[a] || refusedVertices[b] || refusedVertices[c])) {
+            ++uLeftOut;
+            continue;
+        }
         indices.push_back(a);
         indices.push_back(b);
         indices.push_back(c);
@@ -172,6 +204,11 @@ std::shared_ptr<CollisionMesh> CollisionMesh::Parse(const std::string& sText, co
     }
     if (reader.NextWords(words))
         return fail("unexpected text after the last triangle");
+    if (uRefusedVertices > 0)
+        QMU_LOG(Core::LOG_ERROR, 0, "collision mesh %s: %u vertex(es) refused, %u triangle(s) using them left out",
+                sSourceName.c_str(), uRefusedVertices, uLeftOut);
+    if (triangleMaterials.empty())
+        return fail("no triangle left once those using refused vertices are left out");
     std::vector<PhysicalMaterial*> materials;
     for (const MaterialLine& m : materialLines)
         materials.push_back(GetPhysicalMaterialManager()->GetOrCreate(m.sName, m.fFriction, m.fRestitution, m.uFlags));

@@ -2,7 +2,10 @@
 # The sample stage's AI borders regenerated in edit mode, as the level editor opens a level:
 # the script asks the border generator of AIPath1 to regenerate with the level's road
 # surfaces, then with none named (the road by its default name); each time the two border
-# actors are written anew along the whole road, and nothing of a race runs.
+# actors are written anew along the whole road, and nothing of a race runs. Then the same on
+# a copy of the stage whose collision mesh holds one vertex 3e38 m out, under a memory limit:
+# the vertex is refused with the mesh's file and line, its triangles left out, and the
+# borders are found as before, the game staying small.
 # Usage: stage_borders_test.sh QOR_BINARY SOURCE_DIR
 set -uo pipefail
 qor="$1"
@@ -40,6 +43,36 @@ fi
 # an editing session runs no race
 grep -q "3, 2, 1" "$tmp/out" && fail "a race started in edit mode"
 grep -q "holds no race: its race cannot start" "$tmp/qor.log" && fail "the edited stage was taken for a race that cannot start"
+
+# A vertex out of any world: refused and told; the editing session neither grows nor dies
+# (a run is about 100 MB; the limit leaves it ten times that and no more).
+cp -r "$src/data" "$tmp/data"
+mesh="$tmp/data/levels/fi_stage01/fi_stage01.qmesh"
+first=$(($(grep -n '^vertices ' "$mesh" | cut -d: -f1) + 1))
+sed -i "${first}s/^0 0 /-3e38 0 /" "$mesh"
+grep -q '^-3e38 0 ' "$mesh" || fail "the mesh copy was not changed"
+mkdir -p "$tmp/user2"
+(
+    ulimit -v 2000000
+    exec "$qor" --data "$tmp/data" --user "$tmp/user2" --log "$tmp/far.log" --edit \
+        --level DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM --script "$src/data/scripts/regenerate_borders.lua" \
+        --frames 600 >"$tmp/far.out" 2>"$tmp/far.err"
+)
+status=$?
+[[ $status -eq 0 ]] || { fail "the stage with a far vertex in edit mode: exit status $status"; tail -5 "$tmp/far.err"; }
+expect "$tmp/far.log" "collision mesh DATA:/LEVELS/FI_STAGE01/FI_STAGE01.QMESH line $first: vertex 0 refused: farther than 1000 km" \
+    "the far vertex is refused, named with the mesh's file and line"
+expect "$tmp/far.out" "borders: done" "the borders are regenerated on the mesh without it"
+mapfile -t far < <(sed -nE "s/.*border generator on 'AIPath1': AIPath1_(Left|Right) written with ([0-9]+) points.*/\1 \2/p" "$tmp/far.log")
+# Its few triangles at the ground's corner left out, the road's borders are the same but for
+# a point or two; a mesh that kept the far triangle found a fifth fewer.
+[[ ${#far[@]} -eq 4 ]] || fail "expected 4 border writes with the far vertex, found ${#far[@]}"
+for i in "${!far[@]}"; do
+    n="${far[$i]#* }"
+    was="${counts[$i]#* }"
+    ((n * 100 >= was * 99 && n * 100 <= was * 101)) ||
+        fail "border ${far[$i]% *} written with $n points with the far vertex refused ($was without it)"
+done
 
 [[ $failures -eq 0 ]] && echo "stage borders: all checks passed"
 exit $((failures > 0))

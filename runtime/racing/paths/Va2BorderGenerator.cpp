@@ -357,23 +357,39 @@ void Va2BorderGenerator::LinkTJunctions(std::vector<Va2BorderTriangle>& triangle
         return;
     // Free edges by the plan cells their bounds cover, so each edge is held only against its
     // neighbours.
-    constexpr float kCell = 4.f; // m
-    const auto cellOf = [](float f) { return static_cast<int64_t>(std::floor(f / kCell)); };
+    constexpr double kCell = 4.0; // m
     // an edge over more cells than this (hundreds of metres long) is left as it is: a road
     // mesh's edges are a few metres, and a hostile mesh must not make the grid huge
     constexpr int64_t kMaxCellsPerEdge = 4096;
-    const auto cellCount = [&](const FreeEdge& edge) {
-        const int64_t iX = cellOf(std::max(edge.a.x, edge.b.x)) - cellOf(std::min(edge.a.x, edge.b.x)) + 1;
-        const int64_t iY = cellOf(std::max(edge.a.y, edge.b.y)) - cellOf(std::min(edge.a.y, edge.b.y)) + 1;
-        return iX > kMaxCellsPerEdge || iY > kMaxCellsPerEdge ? kMaxCellsPerEdge + 1 : iX * iY;
+    // Cells are counted in doubles and turned into integers only once they are known to be
+    // in reach: an edge out of it (a vertex that is not a number, or one beyond any world) is
+    // left as it is instead of overflowing the cell arithmetic.
+    constexpr double kMaxCellIndex = 1e15;
+    struct CellBox {
+        int64_t iX0 = 0, iX1 = -1, iY0 = 0, iY1 = -1; // inclusive; empty when out of reach
     };
+    const auto cellsOf = [&](const FreeEdge& edge) {
+        CellBox box;
+        const double dX0 = std::floor(std::min<double>(edge.a.x, edge.b.x) / kCell);
+        const double dX1 = std::floor(std::max<double>(edge.a.x, edge.b.x) / kCell);
+        const double dY0 = std::floor(std::min<double>(edge.a.y, edge.b.y) / kCell);
+        const double dY1 = std::floor(std::max<double>(edge.a.y, edge.b.y) / kCell);
+        const bool bInReach = dX0 >= -kMaxCellIndex && dX1 <= kMaxCellIndex && dY0 >= -kMaxCellIndex &&
+                              dY1 <= kMaxCellIndex; // false for NaN too
+        if (!bInReach || (dX1 - dX0 + 1.0) * (dY1 - dY0 + 1.0) > static_cast<double>(kMaxCellsPerEdge))
+            return box;
+        box.iX0 = static_cast<int64_t>(dX0);
+        box.iX1 = static_cast<int64_t>(dX1);
+        box.iY0 = static_cast<int64_t>(dY0);
+        box.iY1 = static_cast<int64_t>(dY1);
+        return box;
+    };
+    std::vector<CellBox> boxes(free.size());
     std::map<std::pair<int64_t, int64_t>, std::vector<size_t>> cells;
     for (size_t e = 0; e < free.size(); ++e) {
-        const FreeEdge& edge = free[e];
-        if (cellCount(edge) > kMaxCellsPerEdge)
-            continue;
-        for (int64_t x = cellOf(std::min(edge.a.x, edge.b.x)); x <= cellOf(std::max(edge.a.x, edge.b.x)); ++x)
-            for (int64_t y = cellOf(std::min(edge.a.y, edge.b.y)); y <= cellOf(std::max(edge.a.y, edge.b.y)); ++y)
+        const CellBox& box = boxes[e] = cellsOf(free[e]);
+        for (int64_t x = box.iX0; x <= box.iX1; ++x)
+            for (int64_t y = box.iY0; y <= box.iY1; ++y)
                 cells[{x, y}].push_back(e);
     }
     std::vector<std::pair<float, float>> covered; // stretches of the edge others share, m along it
@@ -381,14 +397,15 @@ void Va2BorderGenerator::LinkTJunctions(std::vector<Va2BorderTriangle>& triangle
     for (size_t e = 0; e < free.size(); ++e) {
         const FreeEdge& edge = free[e];
         const float fLength = std::sqrt((edge.b - edge.a).LengthSquared());
-        if (!(fLength > 0.f) || cellCount(edge) > kMaxCellsPerEdge)
+        const CellBox& box = boxes[e];
+        if (!(fLength > 0.f) || box.iX1 < box.iX0)
             continue;
         const Vector3 u = (edge.b - edge.a) * (1.f / fLength);
         const float fTolerance = 1e-3f + 1e-5f * fLength; // m: vertices written to a file are rounded
         covered.clear();
         seen.clear();
-        for (int64_t x = cellOf(std::min(edge.a.x, edge.b.x)); x <= cellOf(std::max(edge.a.x, edge.b.x)); ++x) {
-            for (int64_t y = cellOf(std::min(edge.a.y, edge.b.y)); y <= cellOf(std::max(edge.a.y, edge.b.y)); ++y) {
+        for (int64_t x = box.iX0; x <= box.iX1; ++x) {
+            for (int64_t y = box.iY0; y <= box.iY1; ++y) {
                 for (size_t o : cells[{x, y}]) {
                     const FreeEdge& other = free[o];
                     if (other.iTri == edge.iTri || std::find(seen.begin(), seen.end(), o) != seen.end())

@@ -10,6 +10,7 @@
 #include "runtime/racing/settings/Va2SettingMgr.h"
 #include "runtime/racing/vehicle/Va2InputFilter.h"
 #include "runtime/racing/vehicle/Va2VehicleEnums.h"
+#include "runtime/racing/vehicle/Va2VehicleValueRanges.h"
 #include "runtime/racing/wheel/Va2PhysicWheel.h"
 #include "runtime/racing/wheel/Va2TyreGrip.h"
 
@@ -274,178 +275,122 @@ void VA2VehicleSDK::RegisterMembers()
     using V = VA2VehicleSDK;
     constexpr double kNoMax = Core::MemberTable<V>::kNoUpperBound;
     t.BeginCategory("Transmission");
-    t.Accessor("Gearbox switch time", &V::GetGearboxSwitchTime, &V::SetGearboxSwitchTime).DeclareClamp(0, kNoMax)
-        .Require(Core::ValueRule::NotNegative);
-    t.Accessor("Gearbox final ratio", &V::GetGearboxFinalRatio, &V::SetGearboxFinalRatio)
-        .Require(Core::ValueRule::Positive);
-    t.Accessor("Gearbox reverse ratio", &V::GetGearboxReverseRatio, &V::SetGearboxReverseRatio).DeclareClamp(0, kNoMax)
-        .Require(Core::ValueRule::Positive);
-    t.Accessor("Gearbox ratios", &V::GetGearboxRatios, &V::SetGearboxRatios).Require(Core::ValueRule::Positive);
-    t.Accessor("Auto Gearbox Up ratio", &V::GetAutoGearboxUpRatio, &V::SetAutoGearboxUpRatio).DeclareClamp(0, 1)
-        .Require(Core::ValueRule::NotNegative);
-    t.Accessor("Auto Gearbox Down ratio", &V::GetAutoGearboxDownRatio, &V::SetAutoGearboxDownRatio).DeclareClamp(0, 1)
-        .Require(Core::ValueRule::NotNegative);
+    t.Accessor("Gearbox switch time", &V::GetGearboxSwitchTime, &V::SetGearboxSwitchTime).DeclareClamp(0, kNoMax);
+    t.Accessor("Gearbox final ratio", &V::GetGearboxFinalRatio, &V::SetGearboxFinalRatio);
+    t.Accessor("Gearbox reverse ratio", &V::GetGearboxReverseRatio, &V::SetGearboxReverseRatio).DeclareClamp(0, kNoMax);
+    t.Accessor("Gearbox ratios", &V::GetGearboxRatios, &V::SetGearboxRatios);
+    t.Accessor("Auto Gearbox Up ratio", &V::GetAutoGearboxUpRatio, &V::SetAutoGearboxUpRatio).DeclareClamp(0, 1);
+    t.Accessor("Auto Gearbox Down ratio", &V::GetAutoGearboxDownRatio, &V::SetAutoGearboxDownRatio).DeclareClamp(0, 1);
     t.Accessor("Auto Gearbox Latency Time", &V::GetAutoGearboxLatencyTime, &V::SetAutoGearboxLatencyTime)
-        .DeclareClamp(0, kNoMax)
-        .Require(Core::ValueRule::NotNegative);
+        .DeclareClamp(0, kNoMax);
     t.Accessor("Auto Gearbox Max slip allowed up/down Pct", &V::GetAutoGearboxMaxSlipPct, &V::SetAutoGearboxMaxSlipPct)
-        .DeclareClamp(0, 100)
-        .Require(Core::ValueRule::NotNegative);
+        .DeclareClamp(0, 100);
     t.Accessor("Auto Gearbox never down gear when Throttle IsPushed ", &V::GetNeverDownWhenThrottle,
                &V::SetNeverDownWhenThrottle);
     t.Accessor("Minimal speed KMH to Allow back to first gear ", &V::GetMinSpeedKmhBackToFirst,
-               &V::SetMinSpeedKmhBackToFirst).Require(Core::ValueRule::NotNegative);
-    t.Accessor("Clutch strength", &V::GetClutchStrength, &V::SetClutchStrength).DeclareClamp(0, kNoMax)
-        .Require(Core::ValueRule::Positive);
+               &V::SetMinSpeedKmhBackToFirst);
+    t.Accessor("Clutch strength", &V::GetClutchStrength, &V::SetClutchStrength).DeclareClamp(0, kNoMax);
     t.EndCategory();
 
     t.BeginCategory("Engine");
-    t.Accessor("Engine Moment of inertia", &V::GetEngineMOI, &V::SetEngineMOI).DeclareClamp(0, kNoMax)
-        .Require(Core::ValueRule::Positive);
+    t.Accessor("Engine Moment of inertia", &V::GetEngineMOI, &V::SetEngineMOI).DeclareClamp(0, kNoMax);
     t.Accessor("Engine Peak torque", &V::GetEnginePeakTorque, &V::SetEnginePeakTorque)
-        .DeclareClamp(kMinPeakTorque, kNoMax)
-        .Require(Core::ValueRule::Positive);
-    t.Accessor("Engine Max Omega (rad/s)", &V::GetEngineMaxOmega, &V::SetEngineMaxOmega).DeclareClamp(0, kNoMax)
-        .Require(Core::ValueRule::Positive);
+        .DeclareClamp(kMinPeakTorque, kNoMax);
+    t.Accessor("Engine Max Omega (rad/s)", &V::GetEngineMaxOmega, &V::SetEngineMaxOmega).DeclareClamp(0, kNoMax);
     t.Accessor("EngineDampingRateFullThrottle", &V::GetEngineDampingFullThrottle, &V::SetEngineDampingFullThrottle)
-        .DeclareClamp(0.01, 3)
-        .Require(Core::ValueRule::NotNegative);
+        .DeclareClamp(0.01, 3);
     t.Accessor("EngineDampingRateZeroThrottleClutchEngaged ", &V::GetEngineDampingZeroThrottleClutchEngaged,
                &V::SetEngineDampingZeroThrottleClutchEngaged)
-        .DeclareClamp(0.01, 3)
-        .Require(Core::ValueRule::NotNegative);
+        .DeclareClamp(0.01, 3);
     t.Accessor("EngineDampingRateZeroThrottleClutchDisengaged ", &V::GetEngineDampingZeroThrottleClutchDisengaged,
                &V::SetEngineDampingZeroThrottleClutchDisengaged)
-        .DeclareClamp(0.01, 3)
-        .Require(Core::ValueRule::NotNegative);
-    t.Accessor("Engine torque curve P1", &V::GetTorqueCurveP1, &V::SetTorqueCurveP1).DeclareClamp(0, 1)
-        .Require(Core::ValueRule::NotNegative);
-    t.Accessor("Engine torque curve P2", &V::GetTorqueCurveP2, &V::SetTorqueCurveP2).DeclareClamp(0, 1)
-        .Require(Core::ValueRule::NotNegative);
-    t.Accessor("Engine torque curve P3", &V::GetTorqueCurveP3, &V::SetTorqueCurveP3).DeclareClamp(0, 1)
-        .Require(Core::ValueRule::NotNegative);
-    t.Accessor("Engine idling Omega(rad/s) ", &V::GetEngineIdleOmega, &V::SetEngineIdleOmega).DeclareClamp(0, kNoMax)
-        .Require(Core::ValueRule::NotNegative);
+        .DeclareClamp(0.01, 3);
+    t.Accessor("Engine torque curve P1", &V::GetTorqueCurveP1, &V::SetTorqueCurveP1).DeclareClamp(0, 1);
+    t.Accessor("Engine torque curve P2", &V::GetTorqueCurveP2, &V::SetTorqueCurveP2).DeclareClamp(0, 1);
+    t.Accessor("Engine torque curve P3", &V::GetTorqueCurveP3, &V::SetTorqueCurveP3).DeclareClamp(0, 1);
+    t.Accessor("Engine idling Omega(rad/s) ", &V::GetEngineIdleOmega, &V::SetEngineIdleOmega).DeclareClamp(0, kNoMax);
     t.EndCategory();
 
     t.BeginCategory("Differential");
     t.Accessor("Differential type", &V::GetDifferentialType, &V::SetDifferentialType);
-    t.Accessor("Differential FrontRearSplit", &V::GetFrontRearSplit, &V::SetFrontRearSplit).DeclareClamp(0, 1)
-        .Require(Core::ValueRule::NotNegative);
+    t.Accessor("Differential FrontRearSplit", &V::GetFrontRearSplit, &V::SetFrontRearSplit).DeclareClamp(0, 1);
     t.Accessor("Differential FrontLeftRightSplit", &V::GetFrontLeftRightSplit, &V::SetFrontLeftRightSplit)
-        .DeclareClamp(0, 1)
-        .Require(Core::ValueRule::NotNegative);
+        .DeclareClamp(0, 1);
     t.Accessor("Differential RearLeftRightSplit", &V::GetRearLeftRightSplit, &V::SetRearLeftRightSplit)
-        .DeclareClamp(0, 1)
-        .Require(Core::ValueRule::NotNegative);
-    t.AccessorWithMinimum("Differential CentreBias", &V::GetCentreBias, &V::SetCentreBias, 1.f).DeclareClamp(0, kNoMax)
-        .Require(Core::ValueRule::NotNegative);
-    t.AccessorWithMinimum("Differential FrontBias", &V::GetFrontBias, &V::SetFrontBias, 1.f).DeclareClamp(0, kNoMax)
-        .Require(Core::ValueRule::NotNegative);
-    t.AccessorWithMinimum("Differential RearBias", &V::GetRearBias, &V::SetRearBias, 1.f).DeclareClamp(0, kNoMax)
-        .Require(Core::ValueRule::NotNegative);
+        .DeclareClamp(0, 1);
+    t.AccessorWithMinimum("Differential CentreBias", &V::GetCentreBias, &V::SetCentreBias, 1.f).DeclareClamp(0, kNoMax);
+    t.AccessorWithMinimum("Differential FrontBias", &V::GetFrontBias, &V::SetFrontBias, 1.f).DeclareClamp(0, kNoMax);
+    t.AccessorWithMinimum("Differential RearBias", &V::GetRearBias, &V::SetRearBias, 1.f).DeclareClamp(0, kNoMax);
     t.EndCategory();
 
     t.BeginCategory("Chassis");
-    t.Accessor("Chassis inertia tensor", &V::GetInertiaTensor, &V::SetInertiaTensor).DeclareClamp(0, kNoMax)
-        .Require(Core::ValueRule::NotNegative);
+    t.Accessor("Chassis inertia tensor", &V::GetInertiaTensor, &V::SetInertiaTensor).DeclareClamp(0, kNoMax);
     t.Accessor("Chasssis Stabilisation Strength when flying", &V::GetStabilisationWhenFlying,
                &V::SetStabilisationWhenFlying)
-        .DeclareClamp(0, kNoMax)
-        .Require(Core::ValueRule::NotNegative);
-    t.Accessor("Chasssis Stabilisation Strength by axes", &V::GetStabilisationByAxes, &V::SetStabilisationByAxes)
-        .Require(Core::ValueRule::NotNegative);
+        .DeclareClamp(0, kNoMax);
+    t.Accessor("Chasssis Stabilisation Strength by axes", &V::GetStabilisationByAxes, &V::SetStabilisationByAxes);
     t.Accessor("Front Anti-Roll bar strength ", &V::GetFrontAntiRollStrength, &V::SetFrontAntiRollStrength)
-        .DeclareClamp(0, kNoMax)
-        .Require(Core::ValueRule::NotNegative);
+        .DeclareClamp(0, kNoMax);
     t.Accessor("Rear Anti-Roll bar strength", &V::GetRearAntiRollStrength, &V::SetRearAntiRollStrength)
-        .DeclareClamp(0, kNoMax)
-        .Require(Core::ValueRule::NotNegative);
+        .DeclareClamp(0, kNoMax);
     t.Accessor("Aero saturation speed KMH", &V::GetAeroSaturationSpeedKmh, &V::SetAeroSaturationSpeedKmh)
-        .DeclareClamp(0, kNoMax)
-        .Require(Core::ValueRule::NotNegative);
-    t.Accessor("Front Aero Downforce(kg) at saturation speed", &V::GetFrontAeroDownforce, &V::SetFrontAeroDownforce)
-        .Require(Core::ValueRule::NotNegative);
+        .DeclareClamp(0, kNoMax);
+    t.Accessor("Front Aero Downforce(kg) at saturation speed", &V::GetFrontAeroDownforce, &V::SetFrontAeroDownforce);
     t.Accessor("Rear Aero Downforce(kg) at saturation speed", &V::GetRearAeroDownforce, &V::SetRearAeroDownforce)
-        .DeclareClamp(0, kNoMax)
-        .Require(Core::ValueRule::NotNegative);
-    t.Accessor("ChassisToRoadFrictionCoef", &V::GetChassisToRoadFriction, &V::SetChassisToRoadFriction)
-        .Require(Core::ValueRule::NotNegative);
+        .DeclareClamp(0, kNoMax);
+    t.Accessor("ChassisToRoadFrictionCoef", &V::GetChassisToRoadFriction, &V::SetChassisToRoadFriction);
     t.EndCategory();
 
     t.BeginCategory("Turbo");
-    t.Accessor("Turbo Max RPM", &V::GetTurboMaxRPM, &V::SetTurboMaxRPM).DeclareClamp(0, kNoMax)
-        .Require(Core::ValueRule::NotNegative);
-    t.Accessor("Turbo Inertia", &V::GetTurboInertia, &V::SetTurboInertia).DeclareClamp(0, kNoMax)
-        .Require(Core::ValueRule::NotNegative);
-    t.Accessor("Turbo Damping unload", &V::GetTurboDampingUnload, &V::SetTurboDampingUnload).DeclareClamp(0, kNoMax)
-        .Require(Core::ValueRule::NotNegative);
+    t.Accessor("Turbo Max RPM", &V::GetTurboMaxRPM, &V::SetTurboMaxRPM).DeclareClamp(0, kNoMax);
+    t.Accessor("Turbo Inertia", &V::GetTurboInertia, &V::SetTurboInertia).DeclareClamp(0, kNoMax);
+    t.Accessor("Turbo Damping unload", &V::GetTurboDampingUnload, &V::SetTurboDampingUnload).DeclareClamp(0, kNoMax);
     t.Accessor("Turbo min RPM to add torque", &V::GetTurboMinRPMToAddTorque, &V::SetTurboMinRPMToAddTorque)
-        .DeclareClamp(0, kNoMax)
-        .Require(Core::ValueRule::NotNegative);
+        .DeclareClamp(0, kNoMax);
     t.Accessor("Turbo max engine torque added", &V::GetTurboMaxEngineTorqueAdded, &V::SetTurboMaxEngineTorqueAdded)
-        .DeclareClamp(0, kNoMax)
-        .Require(Core::ValueRule::NotNegative);
+        .DeclareClamp(0, kNoMax);
     t.Accessor("Turbo dumpvalve open min turbo RPM", &V::GetTurboDumpValveOpenMinRPM, &V::SetTurboDumpValveOpenMinRPM)
-        .DeclareClamp(0, kNoMax)
-        .Require(Core::ValueRule::NotNegative);
+        .DeclareClamp(0, kNoMax);
     t.Accessor("Optimize suspensions application height", &V::GetOptimizeSuspensionHeight,
                &V::SetOptimizeSuspensionHeight);
     t.EndCategory();
 
     t.BeginCategory("Custom");
-    t.Accessor("Torque factor", &V::GetTorqueFactor, &V::SetTorqueFactor).DeclareClamp(0, kNoMax)
-        .Require(Core::ValueRule::NotNegative);
-    t.Accessor("ABS Front Bias", &V::GetAbsFrontBias, &V::SetAbsFrontBias).DeclareClamp(0, 1)
-        .Require(Core::ValueRule::NotNegative);
-    t.Accessor("ABS Rear Bias", &V::GetAbsRearBias, &V::SetAbsRearBias).DeclareClamp(0, 1)
-        .Require(Core::ValueRule::NotNegative);
+    t.Accessor("Torque factor", &V::GetTorqueFactor, &V::SetTorqueFactor).DeclareClamp(0, kNoMax);
+    t.Accessor("ABS Front Bias", &V::GetAbsFrontBias, &V::SetAbsFrontBias).DeclareClamp(0, 1);
+    t.Accessor("ABS Rear Bias", &V::GetAbsRearBias, &V::SetAbsRearBias).DeclareClamp(0, 1);
     t.Accessor("Aero rear longitudinal extra grip factor", &V::GetAeroRearLongitudinalGrip,
                &V::SetAeroRearLongitudinalGrip)
-        .DeclareClamp(0, kNoMax)
-        .Require(Core::ValueRule::NotNegative);
+        .DeclareClamp(0, kNoMax);
     t.Accessor("Aero rear lateral extra grip factor", &V::GetAeroRearLateralGrip, &V::SetAeroRearLateralGrip)
-        .DeclareClamp(0, kNoMax)
-        .Require(Core::ValueRule::NotNegative);
+        .DeclareClamp(0, kNoMax);
     t.Accessor("Aero front longitudinal extra grip factor", &V::GetAeroFrontLongitudinalGrip,
                &V::SetAeroFrontLongitudinalGrip)
-        .DeclareClamp(0, kNoMax)
-        .Require(Core::ValueRule::NotNegative);
+        .DeclareClamp(0, kNoMax);
     t.Accessor("Aero front lateral extra grip factor", &V::GetAeroFrontLateralGrip, &V::SetAeroFrontLateralGrip)
-        .DeclareClamp(0, kNoMax)
-        .Require(Core::ValueRule::NotNegative);
+        .DeclareClamp(0, kNoMax);
     t.Accessor("rear longitudinal  grip factor", &V::GetRearLongitudinalGrip, &V::SetRearLongitudinalGrip)
-        .DeclareClamp(0, kNoMax)
-        .Require(Core::ValueRule::NotNegative);
-    t.Accessor("rear lateral  grip factor", &V::GetRearLateralGrip, &V::SetRearLateralGrip).DeclareClamp(0, kNoMax)
-        .Require(Core::ValueRule::NotNegative);
+        .DeclareClamp(0, kNoMax);
+    t.Accessor("rear lateral  grip factor", &V::GetRearLateralGrip, &V::SetRearLateralGrip).DeclareClamp(0, kNoMax);
     t.Accessor("front longitudinal  grip factor", &V::GetFrontLongitudinalGrip, &V::SetFrontLongitudinalGrip)
-        .DeclareClamp(0, kNoMax)
-        .Require(Core::ValueRule::NotNegative);
-    t.Accessor("front lateral grip factor", &V::GetFrontLateralGrip, &V::SetFrontLateralGrip).DeclareClamp(0, kNoMax)
-        .Require(Core::ValueRule::NotNegative);
-    t.Accessor("Extra grip on brake", &V::GetExtraGripOnBrake, &V::SetExtraGripOnBrake).DeclareClamp(0, kNoMax)
-        .Require(Core::ValueRule::NotNegative);
-    t.Accessor("Tires torque ratios", &V::GetTiresTorqueRatios, &V::SetTiresTorqueRatios)
-        .Require(Core::ValueRule::NotNegative);
+        .DeclareClamp(0, kNoMax);
+    t.Accessor("front lateral grip factor", &V::GetFrontLateralGrip, &V::SetFrontLateralGrip).DeclareClamp(0, kNoMax);
+    t.Accessor("Extra grip on brake", &V::GetExtraGripOnBrake, &V::SetExtraGripOnBrake).DeclareClamp(0, kNoMax);
+    t.Accessor("Tires torque ratios", &V::GetTiresTorqueRatios, &V::SetTiresTorqueRatios);
     t.Accessor("Tire friction multiplier", &V::GetTireFrictionMultiplier, &V::SetTireFrictionMultiplier)
-        .DeclareClamp(0, kNoMax)
-        .Require(Core::ValueRule::NotNegative);
+        .DeclareClamp(0, kNoMax);
     t.Accessor("Allow Susp/Wheel mass simulation", &V::GetWheelMassSimulation, &V::SetWheelMassSimulation);
     t.Accessor("Susp/Wheel tire contact threshold", &V::GetTireContactThreshold, &V::SetTireContactThreshold);
     t.Accessor("Extra gravity on air (m/s2)", &V::GetExtraGravityInAir, &V::SetExtraGravityInAir)
-        .DeclareClamp(0, kNoMax)
-        .Require(Core::ValueRule::NotNegative);
+        .DeclareClamp(0, kNoMax);
     t.Accessor("Extra gravity on ground (m/s2)", &V::GetExtraGravityOnGround, &V::SetExtraGravityOnGround)
-        .DeclareClamp(0, kNoMax)
-        .Require(Core::ValueRule::NotNegative);
+        .DeclareClamp(0, kNoMax);
     t.Accessor("PivotToChassis offset", &V::GetPivotToChassisOffset, &V::SetPivotToChassisOffset);
-    t.Accessor("Boost power", &V::GetBoostPower, &V::SetBoostPower).Require(Core::ValueRule::NotNegative);
-    t.Accessor("Boost max speed KMH", &V::GetBoostMaxSpeedKmh, &V::SetBoostMaxSpeedKmh)
-        .Require(Core::ValueRule::NotNegative);
-    t.Accessor("Full aquaplaning speed KMH", &V::GetFullAquaplaningSpeedKmh, &V::SetFullAquaplaningSpeedKmh)
-        .Require(Core::ValueRule::NotNegative);
+    t.Accessor("Boost power", &V::GetBoostPower, &V::SetBoostPower);
+    t.Accessor("Boost max speed KMH", &V::GetBoostMaxSpeedKmh, &V::SetBoostMaxSpeedKmh);
+    t.Accessor("Full aquaplaning speed KMH", &V::GetFullAquaplaningSpeedKmh, &V::SetFullAquaplaningSpeedKmh);
     t.EndCategory();
+    Va2ApplyVehicleValueRanges("VA2VehicleSDK", t.GetMap());
 }
 
 bool VA2VehicleSDK::AddCollisionListener(Va2CollisionListener* pListener)

@@ -15,6 +15,7 @@
 #include "runtime/racing/settings/Va2SettingMgr.h"
 #include "runtime/racing/vehicle/VA2VehicleSDK.h"
 #include "runtime/racing/vehicle/Va2GarageSetupInfos.h"
+#include "runtime/racing/vehicle/Va2VehicleValueRanges.h"
 #include "runtime/racing/wheel/Va2PhysicWheel.h"
 
 using namespace Brenmor;
@@ -112,7 +113,11 @@ void VA2VehicleSDK::SetupVehicle(Va2GarageSetupInfos* pGarage, Vehicle::PxVehicl
 
     // 1-2: mass and centre of mass of the chassis; the garage's ride heights; sprung masses.
     const Math::Vector3 cm = m_pRigidBody ? m_pRigidBody->GetCenterOfMass() : Math::Vector3();
-    const float fMass = m_pRigidBody ? m_pRigidBody->GetMass() : m_pChassis->GetMass();
+    // A body's mass has no car's bounds of its own: one no car has (a file's mass refused
+    // leaves the body's 1 kg) gives the car a typical car's, so that it drives.
+    const GameServices::Actor* pOwner = GetOwner();
+    const float fMass = m_pRigidBody ? Va2KeepCarMass(*m_pRigidBody, pOwner ? pOwner->GetName().c_str() : "")
+                                     : m_pChassis->GetMass();
     Math::Vector3 positions[kWheelCount];
     for (int i = 0; i < kWheelCount; ++i) {
         positions[i] = m_avWheelPositions[i];

@@ -4,6 +4,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/physics/PhysicActor.h"
+#include "platform/physics/RigidBody.h"
 #include "platform/vehicle/VehicleDrive4W.h"
 #include "runtime/racing/vehicle/VA2VehicleSDK.h"
 #include "runtime/racing/wheel/Va2PhysicWheel.h"
@@ -58,18 +59,22 @@ void VA2VehicleSDK::Teleport(Math::Quaternion& orientation, const Math::Vector3&
 
 void VA2VehicleSDK::ResetDynamics()
 {
+    // The body stops even before the drive is built (a car placed while it starts).
+    if (Physics::PhysicActor* pBody = m_pRigidBody ? m_pRigidBody->GetPhysicActor() : nullptr) {
+        pBody->SetLinearVelocity(Math::Vector3());
+        pBody->SetAngularVelocity(Math::Vector3());
+    }
     if (!m_pVehicle)
         return;
-    if (Physics::PhysicActor* pChassis = m_pVehicle->getRigidDynamicActor()) {
-        pChassis->SetLinearVelocity(Math::Vector3());
-        pChassis->SetAngularVelocity(Math::Vector3());
-    }
-    m_pVehicle->mDriveDynData.forceGearChange(Vehicle::eNEUTRAL);
+    // A broken gearbox (hold gear) keeps the gear it is stuck in: no neutral, no rest state.
+    if (!m_bHoldGear)
+        m_pVehicle->mDriveDynData.forceGearChange(Vehicle::eNEUTRAL);
     m_pVehicle->mDriveDynData.setEngineRotationSpeed(0.f);
     m_pVehicle->mDriveDynData.mTurboSpeed = 0.f;
     for (uint32_t i = 0; i < Vehicle::kWheelCount; ++i)
         m_pVehicle->mWheelsDynData.setWheelRotationSpeed(i, 0.f);
-    m_pVehicle->setToRestState();
+    if (!m_bHoldGear)
+        m_pVehicle->setToRestState();
 }
 
 float VA2VehicleSDK::GetForwardSpeed() const

@@ -30,6 +30,7 @@
 #include "runtime/racing/settings/Va2SettingMgr.h"
 #include "runtime/racing/vehicle/VA2VehicleSDK.h"
 #include "runtime/racing/vehicle/Va2VehicleCarac.h"
+#include "runtime/racing/vehicle/Va2VehicleValueRanges.h"
 #include "runtime/racing/wheel/Va2PhysicWheel.h"
 
 using namespace Brenmor;
@@ -146,6 +147,8 @@ int Va2Vehicle::PostObjectInit(GameServices::CreationDesc& desc)
     m_pRigidBody = GameServices::GetComponent<GameServices::RigidBody>(GetOwner());
     if (!m_pRigidBody)
         return 0x10000;
+    // before anything takes the mass (the tuning tree, the career's extra weight, the drive)
+    Va2KeepCarMass(*m_pRigidBody, GetOwner() ? GetOwner()->GetName().c_str() : "");
     m_vCenterOfMass = m_pRigidBody->GetCenterOfMass();
     const std::string sPrefix = GetSettingPrefix();
     Va2SettingMgr* pMgr = Va2SettingMgr::GetInstance();
@@ -932,8 +935,9 @@ void Va2Vehicle::RegisterMembers()
     t.Accessor("Drift Style", &Va2Vehicle::GetDriftStyleEnum, &Va2Vehicle::SetDriftStyleEnum);
     t.Field("Motor Life", &Va2Vehicle::m_fMotorLife);
     t.Field("PhysicBox Offset", &Va2Vehicle::m_vPhysicBoxOffset);
-    t.Field("PhysicBox Dimemsion", &Va2Vehicle::m_vPhysicBoxDimension).Require(Core::ValueRule::NotNegative);
-    t.Field("Radius Sphere Respawn", &Va2Vehicle::m_fRadiusSphereRespawn).Require(Core::ValueRule::NotNegative);
+    t.Field("PhysicBox Dimemsion", &Va2Vehicle::m_vPhysicBoxDimension);
+    t.Field("Radius Sphere Respawn", &Va2Vehicle::m_fRadiusSphereRespawn);
     t.Field("Pad steering ref", &Va2Vehicle::m_afPadSteeringRef);
     t.Field("Steering ref", &Va2Vehicle::m_afSteeringRef);
+    Va2ApplyVehicleValueRanges("Va2Vehicle", t.GetMap());
 }

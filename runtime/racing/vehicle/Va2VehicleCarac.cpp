@@ -10,6 +10,7 @@
 #include "platform/object/MemberMap.h"
 #include "runtime/racing/settings/Va2SettingMgr.h"
 #include "runtime/racing/settings/Va2SettingPush.h"
+#include "runtime/racing/vehicle/Va2VehicleValueRanges.h"
 
 using namespace Brenmor;
 
@@ -209,23 +210,18 @@ void Va2VehicleCarac::RegisterMembers()
     if (!t.IsNew())
         return;
     t.Accessor("Braking time from top speed", &Va2VehicleCarac::GetBrakingTime, &Va2VehicleCarac::SetBrakingTime)
-        .DeclareSettingKey("%s.BrakingTime")
-        .Require(Core::ValueRule::Positive);
+        .DeclareSettingKey("%s.BrakingTime");
     t.Accessor("Deceleration time from top speed", &Va2VehicleCarac::GetDecelerationTime,
                &Va2VehicleCarac::SetDecelerationTime)
-        .DeclareSettingKey("%s.DecelerationTime")
-        .Require(Core::ValueRule::Positive);
+        .DeclareSettingKey("%s.DecelerationTime");
     t.Accessor("TimeToMaxSteering", &Va2VehicleCarac::GetTimeToMaxSteering, &Va2VehicleCarac::SetTimeToMaxSteering)
-        .DeclareSettingKey("%s.TimeToMaxSteering")
-        .Require(Core::ValueRule::NotNegative);
+        .DeclareSettingKey("%s.TimeToMaxSteering");
     t.Accessor("TimeToResetSteering", &Va2VehicleCarac::GetTimeToResetSteering,
                &Va2VehicleCarac::SetTimeToResetSteering)
-        .DeclareSettingKey("%s.TimeToResetSteering")
-        .Require(Core::ValueRule::NotNegative);
+        .DeclareSettingKey("%s.TimeToResetSteering");
     t.Accessor("SpeedRef", &Va2VehicleCarac::GetSpeedRef, &Va2VehicleCarac::SetSpeedRef)
-        .DeclareSettingKey("%s.SpeedRef.%d")
-        .Require(Core::ValueRule::Positive);
+        .DeclareSettingKey("%s.SpeedRef.%d");
     t.Accessor("TurningRadius", &Va2VehicleCarac::GetTurningRadius, &Va2VehicleCarac::SetTurningRadius)
-        .DeclareSettingKey("%s.TurningRadius.%d")
-        .Require(Core::ValueRule::Positive);
+        .DeclareSettingKey("%s.TurningRadius.%d");
+    Va2ApplyVehicleValueRanges("Va2VehicleCarac", t.GetMap());
 }

@@ -15,6 +15,7 @@
 #include "runtime/racing/settings/Va2SettingMgr.h"
 #include "runtime/racing/settings/Va2SettingPush.h"
 #include "runtime/racing/vehicle/VA2VehicleSDK.h"
+#include "runtime/racing/vehicle/Va2VehicleValueRanges.h"
 #include "runtime/racing/world/Va2WorldPhysic.h"
 
 using namespace Brenmor;
@@ -602,46 +603,31 @@ void Va2PhysicWheel::RegisterMembers()
     constexpr double kNoMax = Core::MemberTable<W>::kNoUpperBound;
     t.Field("Wheel Type ", &W::m_sWheelTypeName, 0x02);
     t.Field("Wheel Type", &W::m_iWheelType, 0x08);
-    t.Accessor("Wheel Radius", &W::GetWheelRadius, &W::SetWheelRadius).DeclareClamp(0, kNoMax)
-        .Require(Core::ValueRule::Positive);
+    t.Accessor("Wheel Radius", &W::GetWheelRadius, &W::SetWheelRadius).DeclareClamp(0, kNoMax);
     t.Accessor("Wheel Visual Radius Offset", &W::GetVisualRadiusOffset, &W::SetVisualRadiusOffset);
-    t.Accessor("Wheel Mass", &W::GetWheelMass, &W::SetWheelMass).DeclareClamp(0, kNoMax)
-        .Require(Core::ValueRule::Positive);
+    t.Accessor("Wheel Mass", &W::GetWheelMass, &W::SetWheelMass).DeclareClamp(0, kNoMax);
     t.Accessor("Wheel Max Steer angle", &W::GetMaxSteer, &W::SetMaxSteer).DeclareClamp(-1.57, 1.57);
     t.Accessor("Wheel Max Handbrake Torque", &W::GetMaxHandBrakeTorque, &W::SetMaxHandBrakeTorque)
-        .DeclareClamp(0, kNoMax)
-        .Require(Core::ValueRule::NotNegative);
-    t.Accessor("Wheel Max Brake Torque", &W::GetMaxBrakeTorque, &W::SetMaxBrakeTorque).DeclareClamp(0, kNoMax)
-        .Require(Core::ValueRule::NotNegative);
+        .DeclareClamp(0, kNoMax);
+    t.Accessor("Wheel Max Brake Torque", &W::GetMaxBrakeTorque, &W::SetMaxBrakeTorque).DeclareClamp(0, kNoMax);
     t.Accessor("Wheel Grip Curve P1", &W::GetGripCurveP1, &W::SetGripCurveP1)
         .DeclareClamp(0, 0, 1)
-        .DeclareClamp(1, 0, 2.5)
-        .Require(Core::ValueRule::NotNegative);
+        .DeclareClamp(1, 0, 2.5);
     t.Accessor("Wheel Grip Curve P2", &W::GetGripCurveP2, &W::SetGripCurveP2)
         .DeclareClamp(0, 0, 1)
-        .DeclareClamp(1, 0, 2.5)
-        .Require(Core::ValueRule::NotNegative);
+        .DeclareClamp(1, 0, 2.5);
     t.Accessor("Wheel Grip Curve P3", &W::GetGripCurveP3, &W::SetGripCurveP3)
         .DeclareClamp(0, 0, 1)
-        .DeclareClamp(1, 0, 2.5)
-        .Require(Core::ValueRule::NotNegative);
-    t.Accessor("LatStiffX", &W::GetLatStiffX, &W::SetLatStiffX).DeclareClamp(0, kNoMax)
-        .Require(Core::ValueRule::NotNegative);
-    t.Accessor("LatStiffY", &W::GetLatStiffY, &W::SetLatStiffY).DeclareClamp(0, kNoMax)
-        .Require(Core::ValueRule::NotNegative);
+        .DeclareClamp(1, 0, 2.5);
+    t.Accessor("LatStiffX", &W::GetLatStiffX, &W::SetLatStiffX).DeclareClamp(0, kNoMax);
+    t.Accessor("LatStiffY", &W::GetLatStiffY, &W::SetLatStiffY).DeclareClamp(0, kNoMax);
     t.Accessor("LongitudinalStiffnessPerUnitGravity", &W::GetLongitudinalStiffness, &W::SetLongitudinalStiffness)
-        .DeclareClamp(0, kNoMax)
-        .Require(Core::ValueRule::NotNegative);
-    t.Accessor("CamberStiffnessPerUnitGravity", &W::GetCamberStiffness, &W::SetCamberStiffness).DeclareClamp(0, kNoMax)
-        .Require(Core::ValueRule::NotNegative);
-    t.Accessor("Suspension Spring Strength", &W::GetSpringStrength, &W::SetSpringStrength).DeclareClamp(0, kNoMax)
-        .Require(Core::ValueRule::NotNegative);
-    t.Accessor("Suspension compression Damping", &W::GetCompressionDamping, &W::SetCompressionDamping)
-        .Require(Core::ValueRule::NotNegative);
-    t.Accessor("Suspension huge compression Damping", &W::GetHugeCompressionDamping, &W::SetHugeCompressionDamping)
-        .Require(Core::ValueRule::NotNegative);
-    t.Accessor("Suspension extension Damping", &W::GetExtensionDamping, &W::SetExtensionDamping)
-        .Require(Core::ValueRule::NotNegative);
-    t.Accessor("Suspension MaxDroop", &W::GetMaxDroop, &W::SetMaxDroop).DeclareClamp(0, kNoMax)
-        .Require(Core::ValueRule::NotNegative);
+        .DeclareClamp(0, kNoMax);
+    t.Accessor("CamberStiffnessPerUnitGravity", &W::GetCamberStiffness, &W::SetCamberStiffness).DeclareClamp(0, kNoMax);
+    t.Accessor("Suspension Spring Strength", &W::GetSpringStrength, &W::SetSpringStrength).DeclareClamp(0, kNoMax);
+    t.Accessor("Suspension compression Damping", &W::GetCompressionDamping, &W::SetCompressionDamping);
+    t.Accessor("Suspension huge compression Damping", &W::GetHugeCompressionDamping, &W::SetHugeCompressionDamping);
+    t.Accessor("Suspension extension Damping", &W::GetExtensionDamping, &W::SetExtensionDamping);
+    t.Accessor("Suspension MaxDroop", &W::GetMaxDroop, &W::SetMaxDroop).DeclareClamp(0, kNoMax);
+    Va2ApplyVehicleValueRanges("Va2PhysicWheel", t.GetMap());
 }

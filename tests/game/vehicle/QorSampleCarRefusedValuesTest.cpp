@@ -1,7 +1,7 @@
-// A car whose file gives an impossible physical value (a mass of 0, a gear of ratio 0, a
-// wheel of negative radius, a spring that is not a number): the value is named with its file
-// and line and refused, the property keeps the value the car has without it, and the car is
-// built.
+// A car whose file gives a physical value no car has (a mass of 0, a gear of ratio 0 or
+// 1e30, a wheel of negative radius, a spring of 3e38 or one that is not a number): the value
+// is named with its file and line and refused, the property keeps the value the car has
+// without it, and the car is built.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -56,16 +56,24 @@ TEST_F(SampleCarRefusedValues, AnImpossibleValueNamesItsFileLineAndValueAndIsRef
     };
     const Case cases[] = {
         {"", "RigidBody", "Mass", "0", "must be more than 0"},
+        {"", "RigidBody", "Mass", "-1200", "must be more than 0"},
         {"", "RigidBody", "Shape Size", "1.7 nan 0.6", "not a finite number"},
-        {"", "VA2VehicleSDK", "Gearbox ratios", "3.2 0 1.55 1.2 1", "must be more than 0"},
-        {"", "VA2VehicleSDK", "Gearbox final ratio", "-4.6", "must be more than 0"},
-        {"", "VA2VehicleSDK", "Engine Moment of inertia", "0", "must be more than 0"},
+        {"", "VA2VehicleSDK", "Gearbox ratios", "3.2 0 1.55 1.2 1", "must be from 0.2 to 20"},
+        {"", "VA2VehicleSDK", "Gearbox ratios", "3.2 2.1 1e30 1.2 1", "must be from 0.2 to 20"},
+        {"", "VA2VehicleSDK", "Gearbox final ratio", "-4.6", "must be from 1 to 20"},
+        {"", "VA2VehicleSDK", "Engine Moment of inertia", "0", "must be from 0.01 to 10"},
         {"", "VA2VehicleSDK", "Engine Peak torque", "inf", "not a finite number"},
-        {"front_left_wheel", "QorPhysicWheel", "Wheel Radius", "-0.33", "must be more than 0"},
-        {"front_right_wheel", "QorPhysicWheel", "Suspension compression Damping", "-4500", "must not be negative"},
+        {"", "VA2VehicleSDK", "Engine Peak torque", "1e30", "must be from 10 to 5000"},
+        {"", "VA2VehicleSDK", "front lateral grip factor", "3e38", "must be from 0 to 5"},
+        {"", "VA2VehicleSDK", "Aero front lateral extra grip factor", "-0.15", "must be from 0 to 5"},
+        {"front_left_wheel", "QorPhysicWheel", "Wheel Radius", "-0.33", "must be from 0.1 to 1.5"},
+        {"front_left_wheel", "QorPhysicWheel", "Suspension Spring Strength", "3e38", "must be from 1000 to 1e+06"},
+        {"front_right_wheel", "QorPhysicWheel", "Suspension compression Damping", "-4500", "must be from 0 to 100000"},
         {"rear_right_wheel", "QorPhysicWheel", "Suspension Spring Strength", "nan", "not a finite number"},
-        {"rear_left_wheel", "QorTyreGrip", "Ice", "-0.8", "must not be negative"},
-        {"", "Va2VehicleCarac", "TurningRadius", "10 23 0 84 128 179 239 305 460", "must be more than 0"},
+        {"rear_right_wheel", "QorPhysicWheel", "Wheel Max Brake Torque", "1e30", "must be from 0 to 50000"},
+        {"rear_left_wheel", "QorTyreGrip", "Ice", "-0.8", "must be from 0 to 5"},
+        {"rear_left_wheel", "QorTyreGrip", "Ice", "1e30", "must be from 0 to 5"},
+        {"", "Va2VehicleCarac", "TurningRadius", "10 23 0 84 128 179 239 305 460", "must be from 1 to 10000"},
     };
     GameServices::ActorDesc sample;
     ASSERT_EQ(Game::LevelFile::ReadPrefabFile(kCarPrefab, sample), Game::LevelFile::kStatusOk);

@@ -326,6 +326,25 @@ TEST_F(Va2BorderGeneratorTest, AnEdgeOverMoreThan4096CellsIsLeftAsItIs)
     }
 }
 
+// An edge reaching out of any world (a vertex at -3e38 or 1e20) is
+// left as it is: the grid's cell arithmetic neither overflows nor walks from the far end,
+// and the short edges near the origin still join each other.
+TEST_F(Va2BorderGeneratorTest, AnEdgeOutOfReachIsLeftAsItIs)
+{
+    const float kFar[] = {-3.0e38f, 3.0e38f, 1.0e20f, -1.0e16f};
+    for (float fFar : kFar) {
+        SCOPED_TRACE(fFar);
+        // two triangles sharing the edge 0..4 m along x, and a third reaching the far vertex
+        const std::vector<Vector3> vertices{{0.f, 0.f, 0.f}, {4.f, 0.f, 0.f}, {0.f, -4.f, 0.f},
+                                            {0.f, 0.f, 0.f}, {2.f, 4.f, 0.f}, {4.f, 0.f, 0.f},
+                                            {0.f, 8.f, 0.f}, {fFar, 8.f, 0.f}, {0.f, 12.f, 0.f}};
+        const auto triangles = Va2BorderGenerator::BuildTriangles(vertices, {0, 1, 2, 3, 4, 5, 6, 7, 8},
+                                                                  {kRoadBit, kRoadBit, kRoadBit});
+        ASSERT_EQ(triangles.size(), 3u);
+        EXPECT_EQ(triangles[2].m_iOtherNeighbourCount, 0);
+    }
+}
+
 // A line of fewer than two points has no segment: refused with an error, nothing found.
 TEST_F(Va2BorderGeneratorTest, TooFewPointsRefused)
 {

@@ -190,3 +190,51 @@ TEST(Va2DriveTrainRest, AStoppedEngineDrivesNothingUnderFullThrottle)
     car.Run(100, 1.f);
     EXPECT_GT(car.ForwardSpeed(), 1.f) << "mended, it pulls away";
 }
+
+// A reset stops the car; a sound gearbox is put in neutral at rest, a broken one (hold gear)
+// keeps the gear it is stuck in and its inputs, only the engine, turbo and wheels stop.
+TEST(Va2DriveTrainRest, AResetKeepsABrokenGearboxInItsGear)
+{
+    for (const bool bHoldGear : {false, true}) {
+        SCOPED_TRACE(bHoldGear ? "gearbox broken" : "gearbox sound");
+        Va2Test::BuiltCar car;
+        BuildRallyCar(car);
+        car.Run(200, 1.f); // pulling away in a forward gear
+        Vehicle::PxVehicleDrive4W& drive = *car.m_pSDK->m_pVehicle;
+        const uint32_t uThird = Vehicle::eFIRST + 2;
+        drive.mDriveDynData.setCurrentGear(uThird);
+        drive.mDriveDynData.setTargetGear(uThird);
+        drive.mDriveDynData.setAnalogInput(0, 1.f);
+        drive.mDriveDynData.mTurboSpeed = 50000.f;
+        car.m_pSDK->m_bHoldGear = bHoldGear;
+        car.m_pSDK->ResetDynamics();
+        EXPECT_EQ(drive.mDriveDynData.getCurrentGear(), bHoldGear ? uThird : Vehicle::eNEUTRAL);
+        EXPECT_EQ(drive.mDriveDynData.getTargetGear(), bHoldGear ? uThird : Vehicle::eNEUTRAL);
+        EXPECT_EQ(drive.mDriveDynData.getAnalogInput(0), bHoldGear ? 1.f : 0.f) << "rest state only when sound";
+        EXPECT_EQ(drive.mDriveDynData.getEngineRotationSpeed(), 0.f);
+        EXPECT_EQ(drive.mDriveDynData.mTurboSpeed, 0.f);
+        for (uint32_t i = 0; i < 4; ++i)
+            EXPECT_EQ(drive.mWheelsDynData.getWheelRotationSpeed(i), 0.f);
+        EXPECT_EQ(car.Chassis()->GetLinearVelocity().LengthSquared(), 0.f);
+        EXPECT_EQ(car.Chassis()->GetAngularVelocity().LengthSquared(), 0.f);
+    }
+}
+
+// A car whose drive is not built yet (placed before it starts) is still stopped.
+TEST(Va2DriveTrainRest, AResetStopsTheBodyBeforeTheDriveIsBuilt)
+{
+    Va2Test::BuiltCar car;
+    GameServices::CreationDesc desc;
+    car.m_pBody->PostObjectInit(desc);
+    car.m_pSDK->PostObjectInit(desc);
+    car.m_pBody->Start(QorTest::EditModeScope::Context());
+    Physics::PhysicActor* pBody = car.m_pBody->GetPhysicActor();
+    ASSERT_NE(pBody, nullptr);
+    ASSERT_EQ(car.m_pSDK->m_pVehicle, nullptr);
+    pBody->SetLinearVelocity({0.f, -20.f, 0.f});
+    pBody->SetAngularVelocity({0.f, 0.f, 1.f});
+    car.m_pSDK->ResetDynamics();
+    EXPECT_EQ(pBody->GetLinearVelocity().LengthSquared(), 0.f);
+    EXPECT_EQ(pBody->GetAngularVelocity().LengthSquared(), 0.f);
+    car.m_pBody->Stop(QorTest::EditModeScope::Context());
+}

@@ -3,6 +3,7 @@
 // the control change and the listener hub of the vehicle.
 #include <gtest/gtest.h>
 
+#include "platform/core/Log.h"
 #include "platform/object/MemberMap.h"
 #include "platform/vehicle/VehicleDrive4W.h"
 #include "runtime/racing/vehicle/Va2CarRig.h"
@@ -43,6 +44,9 @@ TEST(Va2VehicleCaracSetters, BrakingTimeRescalesTheBrakingDeceleration)
     EXPECT_FLOAT_EQ(pCarac->GetBrakingTime(), 4.f);
 }
 
+// Through the property table (a car file, Lua, the editor) a value outside what a car can
+// have is refused and the property keeps its value (the defaults here); inside, the setter's
+// own rule applies: a rear downforce below 0 stores 0, a front one (lift) is kept.
 TEST(VA2VehicleSDKSetters, TableEdgeCases)
 {
     struct Case {
@@ -52,23 +56,42 @@ TEST(VA2VehicleSDKSetters, TableEdgeCases)
     };
     const Case cases[] = {
         {"Gearbox reverse ratio", "3.5", "3.5"},
-        {"Gearbox reverse ratio", "-2", "0"},
-        {"Gearbox ratios", "3.2 -1 1.4", "3.2 0 1.4"},
-        {"Engine Peak torque", "0", "1.1920929e-07"},
-        {"EngineDampingRateFullThrottle", "0", "0.01"},
-        {"EngineDampingRateFullThrottle", "5", "3"},
-        {"Auto Gearbox Max slip allowed up/down Pct", "150", "100"},
+        {"Gearbox reverse ratio", "-2", "4"},
+        {"Gearbox ratios", "3.2 -1 1.4", "4 2 1.5 1.1 1"},
+        {"Gearbox ratios", "3.2 1.4", "3.2 1.4"},
+        {"Engine Peak torque", "0", "500"},
+        {"EngineDampingRateFullThrottle", "0", "0.15"},
+        {"EngineDampingRateFullThrottle", "5", "0.15"},
+        {"EngineDampingRateFullThrottle", "3", "3"},
+        {"Auto Gearbox Max slip allowed up/down Pct", "150", "20"},
         {"Front Aero Downforce(kg) at saturation speed", "-50", "-50"},
         {"Rear Aero Downforce(kg) at saturation speed", "-50", "0"},
-        {"Chassis inertia tensor", "-1 2 3", "0 2 3"},
+        {"Chassis inertia tensor", "-1 2 3", "1.51 0.39 1.55"},
         {"Differential type", "OPEN_REARWD", "OPEN_REARWD"},
-        {"Engine torque curve P2", "1.5 -0.5", "1 0"},
+        {"Engine torque curve P2", "1.5 -0.5", "0.33 1"},
+        {"Engine torque curve P2", "0.5 0.9", "0.5 0.9"},
     };
     for (const Case& c : cases) {
         CarRig rig;
-        WriteText(*rig.m_pVehicleSDK, c.pName, c.pWritten);
+        Core::LogCapture quiet;
+        rig.m_pVehicleSDK->SetPropertyFromText(StringId(c.pName), c.pWritten);
         EXPECT_EQ(ReadText(*rig.m_pVehicleSDK, c.pName), c.pExpected) << c.pName << " = " << c.pWritten;
     }
+}
+
+// Code calling a setter is not held to a car's range: the setter's clamp still applies.
+TEST(VA2VehicleSDKSetters, CodeCallingASetterGetsItsClamp)
+{
+    CarRig rig;
+    VA2VehicleSDK& sdk = *rig.m_pVehicleSDK;
+    sdk.SetGearboxReverseRatio(-2.f);
+    EXPECT_EQ(sdk.GetGearboxReverseRatio(), 0.f);
+    sdk.SetEnginePeakTorque(0.f);
+    EXPECT_EQ(sdk.GetEnginePeakTorque(), 1.1920929e-7f);
+    sdk.SetEngineDampingFullThrottle(5.f);
+    EXPECT_EQ(sdk.GetEngineDampingFullThrottle(), 3.f);
+    sdk.SetInertiaTensor({-1.f, 2.f, 3.f});
+    EXPECT_EQ(sdk.GetInertiaTensor(), Math::Vector3(0.f, 2.f, 3.f));
 }
 
 TEST(VA2VehicleSDKSetters, ReverseAndForwardGearsLandInTheGearTable)
