@@ -94,7 +94,8 @@ private:
     void FollowRace(float fFrameTime);
     // A spectator's race: the car the camera follows told as it changes (the full model of
     // its player's car once it is swapped in), the spectator screen's next-car button (or,
-    // at the end of the list, its previous-car button) pressed every kWatchTime.
+    // at the end of the list, its previous-car button) pressed every kWatchTime; the cars its
+    // list holds told as they change.
     void WatchRace(float fFrameTime);
     // The racers who gave up or left, told as soon as this game learns it; the pause menu's
     // opening and closing over the running race.
@@ -140,6 +141,7 @@ private:
     float m_fSpectatorAsk = 0.f;      // s since it was last asked for
     float m_fWatchTime = 0.f;         // s the spectator watched the car it follows
     const void* m_pWatched = nullptr; // the car last told as followed (compared only)
+    std::string m_sWatchList;         // the spectator screen's cars last told
     bool m_bMetEveryone = false;
     bool m_bLobbyMenuTold = false;
     float m_fMetTime = 0.f;   // s since the lobby first held the players the run waits for

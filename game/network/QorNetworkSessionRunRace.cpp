@@ -97,13 +97,28 @@ void QorNetworkSessionRun::WatchRace(float fFrameTime)
         Tell("  spectator: the camera follows %s's car%s", sName.c_str(),
              !bRacing ? " (a car out of the race)" : bFullModel ? " (its full model)" : "");
     }
+    QorRace* pRace = pRaces ? pRaces->GetCurrentRace() : nullptr;
+    QorSpectatorMenu* pMenu = pRace ? pRace->GetSpectatorMenu() : nullptr;
+    // the cars the spectator screen lists, the ones its buttons step through, told as they change
+    if (pMenu) {
+        std::string sList;
+        for (const QorSpectatorMenu::Entry& entry : pMenu->GetEntries()) {
+            const Va2Vehicle* pCar = entry.pStats ? entry.pStats->GetVehicle() : nullptr;
+            const int iCarSlot = pCar ? pCar->m_iNetworkIndex : -1;
+            sList += sList.empty() ? "" : ", ";
+            sList += iCarSlot >= 0 && iCarSlot < Network::kNetworkSlotCount ? SlotName(m_manager.GetRaceSlot(iCarSlot))
+                                                                            : std::string("an unknown player");
+        }
+        if (sList != m_sWatchList) {
+            m_sWatchList = sList;
+            Tell("  spectator: the list holds %s", sList.empty() ? "no car" : sList.c_str());
+        }
+    }
     m_fWatchTime += fFrameTime;
     if (m_fWatchTime < kWatchTime)
         return;
     m_fWatchTime = 0.f;
     // the spectator screen's buttons, as the player presses them while it is up
-    QorRace* pRace = pRaces ? pRaces->GetCurrentRace() : nullptr;
-    QorSpectatorMenu* pMenu = pRace ? pRace->GetSpectatorMenu() : nullptr;
     const QMUGuiManager* pGui = QMUGuiManager::GetInstance();
     if (!pMenu || !pGui || pGui->GetTopMenu() != pMenu)
         return;

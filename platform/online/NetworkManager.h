@@ -87,6 +87,10 @@ public:
     virtual bool IsSlotTalking(int iIndex) const { return false; }
     // Whether a player holds the slot.
     bool IsSlotUsed(int iIndex) const { return GetSlot(iIndex) != nullptr; }
+    // Whether the slot's player is in the session now. During a race GetSlot answers from the
+    // copy taken at the start, where a player who left since keeps his place (his name stays
+    // in the results); this answers from the live slots: he is gone the moment he leaves.
+    virtual bool IsSlotPresent(int iIndex) const { return IsSlotUsed(iIndex); }
     // Whether this machine only watches the race.
     bool IsLocalSpectator() const { return IsSpectatorSlot(GetLocalSlotIndex()); }
     // Whether the slot is used by a spectator.

@@ -46,6 +46,9 @@ public:
     static constexpr unsigned short kMaxIncoming = 7;
     static constexpr float kVehicleStatePeriod = 1.f / 15.f; // s
     static constexpr unsigned kShutdownBlockMs = 200;        // session end only
+    // Leaving a room waits for its connections to close: rounds of ms, at most.
+    static constexpr int kExitWaitRounds = 10;
+    static constexpr int kExitWaitMs = 10;
 
     RaknetNetworkManager();
     ~RaknetNetworkManager() override;
@@ -67,6 +70,8 @@ public:
     bool IsLocalSlot(int i) const;
     bool IsLocalSpectatorSlot() const;
     bool IsSlotUsedRaw(int i) const;
+    // The live (lobby) slot, in a race too: a player who left is no longer there.
+    bool IsSlotPresent(int iIndex) const override { return IsSlotUsedRaw(iIndex); }
     bool IsSlotSpectator(int i) const;
 
     // Requests (owner and menus).

@@ -1,9 +1,11 @@
 // The session's peer and plug-ins: starting and stopping them, connections, and the packet
 // loop that hands the peer's own messages (connections, ready events, host changes) to the
 // session manager.
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "platform/online/peer/BitStream.h"
 #include "platform/online/peer/ConnectionGraph2.h"
@@ -93,6 +95,9 @@ int RaknetNetworkManager::NetworkInit()
 
 bool RaknetNetworkManager::StartupPeer()
 {
+    // Online too the peer takes the first free port of the range, not only its first port:
+    // the members meet at the addresses the lobby service gives (the port each one bound), so
+    // no one looks for a fixed port, and a second game on the machine still gets a session.
     for (unsigned uPort = m_uPortFirst; uPort <= m_uPortLast; ++uPort) {
         RakNet::SocketDescriptor descriptor(static_cast<unsigned short>(uPort), "");
         m_pHooks->PrepareSocket(descriptor);
@@ -165,9 +170,12 @@ int RaknetNetworkManager::NetworkExit_Connections()
     if (uCount > kNetworkSlotCount)
         uCount = kNetworkSlotCount;
     NET_LOG("NetworkExit_Connections", "RaknetNetworkManager::NetworkExit_Connections => %d", uCount);
-    // Closing never waits here: the peer finishes the goodbyes during the next frames.
     for (unsigned short i = 0; i < uCount; ++i)
         ConnectionDelete(RakNet::AddressOrGUID(aAddresses[i]));
+    // The player is leaving the room: the goodbyes get a moment to go out before anything
+    // else is let go (at most kExitWaitRounds x kExitWaitMs, once per exit).
+    for (int iRound = 0; iRound < kExitWaitRounds && m_pPeer->NumberOfConnections() > 0; ++iRound)
+        std::this_thread::sleep_for(std::chrono::milliseconds(kExitWaitMs));
     m_pPeer->SetOfflinePingResponse(nullptr, 0);
     return 1;
 }
@@ -188,6 +196,9 @@ void RaknetNetworkManager::ConnectionDelete(const RakNet::AddressOrGUID& target)
     const char* pText = target.rakNetGuid != RakNet::UNASSIGNED_RAKNET_GUID ? target.rakNetGuid.ToString()
                                                                             : target.systemAddress.ToString();
     NET_LOG("ConnectionDelete", "RaknetNetworkManager::ConnectionDelete => %s.", pText);
+    // No pause after the close: a player who drops out mid-race, or a stranger the room turns
+    // away, would otherwise stop every other player's game for that long, as often as it
+    // happens (a stranger can make it happen at will). The notice goes out with the close.
     if (m_pPeer && !target.IsUndefined())
         m_pPeer->CloseConnection(target, true, 0, RakNet::IMMEDIATE_PRIORITY);
 }

@@ -4,7 +4,9 @@
 #  1. Bruno taps the pause button and returns to the main menu: the menu opens over the
 #     running race (his race clock goes on behind it), his game leaves the session and quits.
 #     Alice's game tells her at once that Bruno left, races on to the finish, and its results
-#     name Bruno as having left.
+#     name Bruno as having left. Eve watches that race as a spectator: her game too tells at
+#     once that Bruno left, from then on her spectator screen neither lists his car nor
+#     follows it, and she ends with Alice's results.
 #  2. Dario holds the pause button down and gives up: his race ends without a time, his game
 #     and Carla's tell it at once, Carla races on to the finish, and both games end with the
 #     same results naming Dario as having given up.
@@ -44,9 +46,9 @@ watchers=()
 # The joiner of a race, once its host's room exists, with the input script that quits through
 # the pause menu; the instants his game shows his quitting and the host's game tells of it go
 # into $work/STEM.ms and $work/STEM-seen.ms.
-join_race() { # host, quitter, first port, input script, quitter's line, host's line, stem
+join_race() { # host, quitter, first port, input script, quitter's line, host's line, stem, extra...
     wait_for "$work/$1.out" "lobby: created the room" 20 || fail "$1 created no room"
-    run_game "$2" join "$3" --input "$root/data/scripts/$4"
+    run_game "$2" join "$3" --input "$root/data/scripts/$4" "${@:8}"
     note_when "$work/$2.out" "$5" "$work/$7.ms"
     note_when "$work/$1.out" "$6" "$work/$7-seen.ms"
 }
@@ -67,11 +69,14 @@ check_told() { # host, quitter, what he did, what it is called, stem
 }
 
 base=$(lan_port_base 0)
-run_game Alice host "$base"
+run_game Alice host "$base" --lan-players 3
 run_game Carla host "$((base + 16))"
-join_race Alice Bruno "$base" lan_pause_leave.input "lan: you left the race" "Bruno left the race" left
+join_race Alice Bruno "$base" lan_pause_leave.input "lan: you left the race" "Bruno left the race" left --lan-players 3
 join_race Carla Dario "$((base + 16))" lan_pause_give_up.input "  you gave up" "  Dario gave up" gave-up
-for i in 0 1 2 3; do
+wait_for "$work/Bruno.out" "lobby: joined the room" 30 || fail "Bruno found no room"
+run_game Eve join "$base" --lan-players 3 --spectate
+note_when "$work/Eve.out" "Bruno left the race" "$work/left-spectator.ms"
+for i in 0 1 2 3 4; do
     wait "${pids[$i]}"
     status=$?
     [[ $status -eq 0 ]] || fail "game $i exited with status $status"
@@ -79,7 +84,7 @@ done
 sleep 0.1 # the watchers' last look
 for p in "${watchers[@]}"; do kill "$p" 2>/dev/null; done
 
-for g in Alice Bruno Carla Dario; do
+for g in Alice Bruno Carla Dario Eve; do
     expect "$work/$g.out" "3, 2, 1, go" "$g's start"
 done
 
@@ -105,6 +110,23 @@ ta=$(table "$work/Alice.out")
 echo "  Alice's results: $(echo -e "$ta" | tr -s ' ' | paste -sd ';')"
 echo -e "$ta" | grep -q "Alice .*[0-9]:[0-9][0-9]\.[0-9]" || fail "Alice's time is not in her results"
 echo -e "$ta" | grep -q "Bruno .* left$" || fail "Alice's results do not name Bruno as having left"
+# the spectator: told at once; from then on Bruno's car is neither listed nor followed
+expect "$work/Eve.out" "you take a spectator's place" "Eve's spectator's place"
+at=$(cat "$work/left.ms" 2>/dev/null)
+seen=$(cat "$work/left-spectator.ms" 2>/dev/null)
+if [[ -n "$at" && -n "$seen" ]]; then
+    echo "  Eve was told Bruno left $((seen - at)) ms after he did"
+    ((seen - at <= max_delay_ms)) || fail "Eve was told $((seen - at)) ms after Bruno left"
+else
+    fail "no time stamps for Bruno's leaving at Eve's ('$at', '$seen')"
+fi
+grep -q "spectator: the list holds .*Bruno" "$work/Eve.out" || fail "Bruno's car was never in Eve's list"
+after=$(awk 'index($0, "Bruno left the race") {seen = 1} seen' "$work/Eve.out")
+grep -q "the camera follows Bruno's car" <<<"$after" && fail "Eve's camera followed Bruno's car after he left"
+grep -q "the list holds .*Bruno" <<<"$after" && fail "Eve's list held Bruno's car after he left"
+grep -q "spectator: the list holds Alice$" "$work/Eve.out" || fail "Eve's list never came down to Alice"
+te=$(table "$work/Eve.out")
+[[ -n "$te" && "$te" == "$ta" ]] || fail "Eve ends with other results than Alice: '$te'"
 
 # --- 2. Dario gives up through the pause menu ---------------------------------------------
 expect "$work/Dario.out" "pause menu open at" "the pause menu over Dario's race"

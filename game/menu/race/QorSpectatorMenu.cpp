@@ -331,8 +331,14 @@ Va2VehicleRaceStats* QorSpectatorMenu::FollowedStats() const
 
 bool QorSpectatorMenu::IsSelectable(const Va2VehicleRaceStats* pStats) const
 {
+    return pStats && !pStats->IsFinished() && IsInSession(pStats);
+}
+
+bool QorSpectatorMenu::IsInSession(const Va2VehicleRaceStats* pStats) const
+{
+    // the live slot: the race's copy keeps a player who left
     const Game::NetworkManager* pNetwork = Network();
-    return pStats && !pStats->IsFinished() && pNetwork && pNetwork->IsSlotUsed(SlotOf(pStats));
+    return pStats && pNetwork && pNetwork->IsSlotPresent(SlotOf(pStats));
 }
 
 void QorSpectatorMenu::InsertEntry(int iKey, Va2VehicleRaceStats* pStats)
@@ -386,7 +392,7 @@ void QorSpectatorMenu::RebuildPlayerList()
     const Game::NetworkManager* pNetwork = Network();
     QorRaceManager* pRaces = Races();
     for (int iSlot = 0; pNetwork && pRaces && iSlot < kSessionSlots && int(m_entries.size()) < kMaxCars; ++iSlot) {
-        if (!pNetwork->IsSlotUsed(iSlot) || pNetwork->IsSpectatorSlot(iSlot))
+        if (!pNetwork->IsSlotPresent(iSlot) || pNetwork->IsSpectatorSlot(iSlot))
             continue;
         Va2Vehicle* pVehicle = pRaces->GetVehicleByPlayerIndex(iSlot);
         Va2VehicleRaceStats* pStats = pVehicle ? pVehicle->m_pRaceStats : nullptr;
@@ -445,6 +451,9 @@ void QorSpectatorMenu::RefreshPlayerList()
     SelectTarget(true);
     const Va2VehicleRaceStats* pFollowed = FollowedStats();
     bool bNeedTarget = !IsSelectable(pFollowed);
+    // a player who left goes from the list at once, followed or not
+    const bool bSomeoneLeft = std::any_of(m_entries.begin(), m_entries.end(),
+                                          [this](const Entry& entry) { return !IsInSession(entry.pStats); });
 
     bool bFirstFound = false;
     for (int i = 0; i < int(m_entries.size()); ++i) {
@@ -469,6 +478,8 @@ void QorSpectatorMenu::RefreshPlayerList()
 
     if (bNeedTarget && bFirstFound) {
         SelectTarget(false);
+        RebuildPlayerList();
+    } else if (bSomeoneLeft) {
         RebuildPlayerList();
     }
 }

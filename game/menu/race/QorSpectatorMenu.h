@@ -106,6 +106,8 @@ private:
     void BuildLegend();
     Va2VehicleRaceStats* FollowedStats() const;
     bool IsSelectable(const Va2VehicleRaceStats* pStats) const;
+    // The car's player is still in the session (not gone since the race began).
+    bool IsInSession(const Va2VehicleRaceStats* pStats) const;
     void InsertEntry(int iKey, Va2VehicleRaceStats* pStats);
     void StopRow(int iRow);
     void SetArrow(const char* pPath, bool bShown);

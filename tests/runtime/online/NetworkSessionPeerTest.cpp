@@ -468,3 +468,83 @@ TEST(NetworkSessionPeers, AnImpostorWithAJoinersGuidBeforeTheJoinerIsRefusedAtTh
     for (int i = 0; i < kNetworkSlotCount; ++i)
         EXPECT_EQ(b.manager.GetLobbySlot(i).guid, a.manager.GetLobbySlot(i).guid) << i;
 }
+
+// During a race the engine's slots are the copy taken at the start: a player who leaves keeps
+// his place there (his name stays in the results), but the live slots let him go the moment
+// his departure arrives, the host's as any other's, at every player still in the session.
+TEST(NetworkSessionPeers, PlayersWhoLeaveARaceAreGoneFromTheLiveSlotsAtOnce)
+{
+    Session a(PortBase(13)), b(PortBase(13)), c(PortBase(13));
+    Pump pump({&a.manager, &b.manager, &c.manager});
+    ASSERT_TRUE(CreateRoom(a.manager, pump));
+    for (Session* pJoiner : {&b, &c}) {
+        ASSERT_TRUE(ReachInitialized(pJoiner->manager, pump, false));
+        pJoiner->manager.QuickMatch();
+        ASSERT_TRUE(pump.Until([&] { return pJoiner->manager.GetState() == NS_InLobby; }));
+    }
+    ASSERT_TRUE(pump.Until([&] { return UsedSlots(a.manager) == 3 && UsedSlots(b.manager) == 3 && UsedSlots(c.manager) == 3; }));
+    const int iSlotB = a.manager.GetSlotIndex(b.manager.GetPeer()->GetMyGUID());
+    const int iSlotA = a.manager.GetLocalSlotIndex();
+    ASSERT_GE(iSlotB, 0);
+    for (Session* pSession : {&a, &b, &c}) {
+        pSession->manager.NowEveryoneReady();
+        pSession->manager.EveryoneReadyDone();
+        pSession->manager.SetState(NS_RacePlaying);
+    }
+
+    struct Leave {
+        Session* pLeaver;
+        int iSlot;
+        std::vector<Session*> stayers;
+        const char* pWhat;
+    };
+    const Leave leaves[] = {{&b, iSlotB, {&a, &c}, "a racer leaves"}, {&a, iSlotA, {&c}, "then the host leaves"}};
+    for (const Leave& leave : leaves) {
+        SCOPED_TRACE(leave.pWhat);
+        for (Session* pStayer : leave.stayers)
+            ASSERT_TRUE(pStayer->manager.IsSlotPresent(leave.iSlot));
+        leave.pLeaver->manager.SetState(NS_RaknetQuit);
+        Pump stayers(leave.stayers.size() == 2 ? std::vector<SlotListManager*>{&leave.stayers[0]->manager,
+                                                                                 &leave.stayers[1]->manager}
+                                               : std::vector<SlotListManager*>{&leave.stayers[0]->manager});
+        Pump leaver({&leave.pLeaver->manager});
+        ASSERT_TRUE(leaver.Until([&] { return leave.pLeaver->manager.GetState() == NS_None; }, 100));
+        for (Session* pStayer : leave.stayers) {
+            ASSERT_TRUE(stayers.Until([&] { return !pStayer->manager.IsSlotPresent(leave.iSlot); }, 300));
+            EXPECT_TRUE(pStayer->manager.IsSlotUsed(leave.iSlot)) << "the race's copy keeps his place";
+            EXPECT_NE(pStayer->manager.GetSlot(leave.iSlot), nullptr);
+            EXPECT_TRUE(pStayer->manager.IsSlotPresent(pStayer->manager.GetLocalSlotIndex()));
+        }
+    }
+}
+
+// Leaving a room closes its connections before the exit goes on, and waits no longer than
+// they take; deleting a single connection (a player dropping out mid-race, a stranger turned
+// away) never holds the frame.
+TEST(NetworkSessionPeers, ConnectionsCloseWithoutHoldingTheFrame)
+{
+    Session a(PortBase(14)), b(PortBase(14));
+    Pump pump({&a.manager, &b.manager});
+    ASSERT_TRUE(CreateRoom(a.manager, pump));
+    ASSERT_TRUE(ReachInitialized(b.manager, pump, false));
+    b.manager.QuickMatch();
+    ASSERT_TRUE(pump.Until([&] { return b.manager.GetState() == NS_InLobby && UsedSlots(a.manager) == 2; }));
+    ASSERT_EQ(b.manager.GetPeer()->NumberOfConnections(), 1);
+
+    using Clock = std::chrono::steady_clock;
+    // 25 deletions of addresses nobody holds: a pause of 100 ms each would take 2.5 s
+    auto start = Clock::now();
+    for (int i = 0; i < 25; ++i)
+        a.manager.ConnectionDelete(RakNet::AddressOrGUID(RakNet::SystemAddress("127.0.0.1", static_cast<unsigned short>(9 + i))));
+    const auto deletesMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    EXPECT_LT(deletesMs, 1000) << "25 deletions took " << deletesMs << " ms";
+
+    start = Clock::now();
+    b.manager.LobbyExit();
+    const auto exitMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    EXPECT_EQ(b.manager.GetPeer()->NumberOfConnections(), 0) << "the exit goes on once its connections are closed";
+    // the connections closed at once: no round of the wait was needed (ten would be 100 ms)
+    EXPECT_LT(exitMs, 90) << "the exit took " << exitMs << " ms";
+    Pump host({&a.manager});
+    EXPECT_TRUE(host.Until([&] { return UsedSlots(a.manager) == 1; }, 100)) << "the host heard the player go";
+}

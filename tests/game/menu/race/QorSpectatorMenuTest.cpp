@@ -7,6 +7,8 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <random>
+#include <set>
 #include <vector>
 
 #include "components/ComponentTestFixture.h"
@@ -72,7 +74,11 @@ public:
         const auto it = m_slots.find(iIndex);
         return it != m_slots.end() ? &it->second : nullptr;
     }
+    bool IsSlotPresent(int iIndex) const override { return IsSlotUsed(iIndex) && !m_gone.count(iIndex); }
     std::map<int, Slot> m_slots;
+    // players who left during the race: as in a session, the race's copy of the slots still
+    // names them, the live slots no longer hold them
+    std::set<int> m_gone;
 };
 
 class SpectatedRace : public QorRace {
@@ -357,6 +363,61 @@ TEST_F(SpectatorMenuTest, NextAndPreviousSkipNoCarThatStoppedRacing)
     EXPECT_EQ(Clip("Liste.Joueur2S")->GetCurrentLabel(), "haut");
     m_pMenu->PreviousTarget();
     EXPECT_EQ(m_pMenu->GetFollowedRow(), 0) << "nothing above the first row";
+}
+
+// A player who leaves the race (the host as any other; the race's copy of the slots still
+// names him) goes from the list on the next frame, the follow moves off his car when it was on
+// it, and no walk of the next and previous buttons reaches his car again.
+TEST_F(SpectatorMenuTest, APlayerWhoLeavesGoesFromTheListAtOnce)
+{
+    struct Case {
+        int iFollowed; // row followed when he leaves
+        int iLeaver;   // slot 1..3 (row slot - 1)
+        const char* pWhat;
+    };
+    const Case cases[] = {{0, 1, "the followed first car's player (the host) leaves"},
+                          {1, 2, "the followed middle car's player leaves"},
+                          {2, 3, "the followed last car's player leaves"},
+                          {0, 2, "an unfollowed player leaves"},
+                          {2, 1, "the host leaves while another car is followed"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pWhat);
+        m_pSession->m_gone.clear();
+        m_pMenu->Open();
+        Frame(0.1f);
+        for (int i = 0; i < c.iFollowed; ++i)
+            m_pMenu->NextTarget();
+        ASSERT_EQ(m_pMenu->GetFollowedRow(), c.iFollowed);
+        const QorVehicle* pLeaverCar = m_cars[size_t(c.iLeaver - 1)];
+        const QorVehicleRaceStats* pLeaverStats = m_stats[size_t(c.iLeaver - 1)];
+
+        m_pSession->m_gone.insert(c.iLeaver);
+        Frame(1.f / 60.f);
+        ASSERT_EQ(m_pMenu->GetEntries().size(), 2u) << "one frame after he left";
+        for (const QorSpectatorMenu::Entry& entry : m_pMenu->GetEntries())
+            EXPECT_NE(entry.pStats, pLeaverStats);
+        EXPECT_NE(Target(), pLeaverCar);
+        ASSERT_GE(m_pMenu->GetFollowedRow(), 0);
+        EXPECT_EQ(m_pMenu->GetEntries()[size_t(m_pMenu->GetFollowedRow())].pStats->GetVehicle(), Target());
+        if (c.iFollowed != c.iLeaver - 1)
+            EXPECT_EQ(Target(), m_cars[size_t(c.iFollowed)]) << "the car followed stays followed";
+
+        // a hurried spectator: the buttons on consecutive frames, in a seeded order
+        std::mt19937 random(static_cast<unsigned>(c.iLeaver * 10 + c.iFollowed));
+        for (int i = 0; i < 60; ++i) {
+            if (random() % 2)
+                m_pMenu->NextTarget();
+            else
+                m_pMenu->PreviousTarget();
+            Frame(1.f / 60.f);
+            ASSERT_NE(Target(), pLeaverCar) << "press " << i;
+            ASSERT_EQ(m_pMenu->GetEntries().size(), 2u) << "press " << i;
+        }
+        // the list built anew (the ranks resorted, the screen opened again) leaves him out too
+        m_pMenu->RebuildPlayerList();
+        EXPECT_EQ(m_pMenu->GetEntries().size(), 2u);
+        m_pMenu->Close();
+    }
 }
 
 // A followed car that finishes hands the follow to the first car still racing.
