@@ -131,6 +131,10 @@ int QorMotorHome::PostObjectInit(GameServices::CreationDesc& desc)
     m_pMenu->SetActionTables({kLuaTable}, GetLuaFunctionNames());
     if (const int iStatus = m_pMenu->Create(kMenuTable, kMenuFile))
         return iStatus;
+    // The service park is the level's root screen: Back asks about the main menu, as the
+    // menu's own item does, rather than taking the only menu off the screen.
+    if (!m_pMenu->m_pCancelCallback)
+        m_pMenu->m_pCancelCallback = QorMakeGuardedCallback(m_pLife, &QorMotorHome::ReturnMain, this);
 
     // The repairs open on the list node. A declaration the player broke leaves the park
     // without its repair screen (logged): the car is then mended fully before the special,

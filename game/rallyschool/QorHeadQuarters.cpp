@@ -120,6 +120,10 @@ int QorHeadQuarters::Create(Graphics::HudNode* pNavigationNode)
     m_pHeadQuartersMenu->SetActionTables({kLuaTable});
     if (const int iStatus = m_pHeadQuartersMenu->Create(kMenuTable, kMenuFile))
         return iStatus;
+    // The headquarters are the career's root screen: Back asks about the main menu, as the
+    // menu's own item does, rather than taking the only menu off the screen.
+    if (!m_pHeadQuartersMenu->m_pCancelCallback)
+        m_pHeadQuartersMenu->m_pCancelCallback = QorMakeGuardedCallback(m_pLife, &QorHeadQuarters::ReturnMain, this);
 
     // the calendar (the championship's rallies), the standings and the team
     Graphics::HudNode* pSelection = QorNavigationMenu::GetSelectionNode();

@@ -10,6 +10,7 @@
 #include "game/enums/QorGameEnums.h"
 #include "game/menu/framework/QorChecklistSubmenu.h"
 #include "game/menu/framework/QorNavigationMenu.h"
+#include "game/menu/frontend/QorContractInfo.h"
 #include "game/online/QorAnalytics.h"
 #include "game/profile/QorProfile.h"
 #include "game/race/QorRaceManager.h"
@@ -83,6 +84,8 @@ QorRallySchool::~QorRallySchool()
     if (QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance()) {
         if (m_pPauseMenu && pGui->GetPauseMenu() == static_cast<QMUMenuBase*>(m_pPauseMenu.get()))
             pGui->SetPauseMenu(nullptr);
+        if (m_bPauseBlocked)
+            pGui->SetBlockInGameMenu(false); // what the school shut it leaves open again
         for (QMUMenuBase* pMenu : {static_cast<QMUMenuBase*>(m_pLessonsMenu.get()),
                                    static_cast<QMUMenuBase*>(m_pPauseMenu.get())})
             if (pMenu)
@@ -465,6 +468,30 @@ int LuaUnlockedIndex(lua_State* L)
     return 1;
 }
 
+// Screen(): which of the school's screens is the one on top: "headquarters", "lessons",
+// "contracts" or "pause"; nothing when none of them is (another menu, or none).
+int LuaScreen(lua_State* L)
+{
+    QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance();
+    const QMUMenuBase* pTop = pGui ? pGui->GetTopMenu() : nullptr;
+    if (!g_pQorRallySchool || !pTop)
+        return 0;
+    QorHeadQuarters* pHeadQuarters = g_pQorRallySchool->GetHeadQuarters();
+    const char* pName = nullptr;
+    if (pTop == static_cast<const QMUMenuBase*>(g_pQorRallySchool->GetLessonsMenu()))
+        pName = "lessons";
+    else if (pTop == pGui->GetPauseMenu())
+        pName = "pause";
+    else if (pHeadQuarters && pTop == static_cast<const QMUMenuBase*>(pHeadQuarters->GetHeadQuartersMenu()))
+        pName = "headquarters";
+    else if (pHeadQuarters && pTop == static_cast<const QMUMenuBase*>(pHeadQuarters->GetContractMenu()))
+        pName = "contracts";
+    if (!pName)
+        return 0;
+    lua_pushstring(L, pName);
+    return 1;
+}
+
 // RecordAttempt(path): the next attempt is recorded into that replay file (a developer's
 // way to make a lesson's demonstration). True when taken; false, with the reason logged,
 // otherwise.
@@ -500,7 +527,7 @@ void QorRallySchool::PublishLuaTable()
     } kFunctions[] = {{"FlowState", LuaFlowState},   {"CurrentLesson", LuaCurrentLesson},
                       {"Clock", LuaClock},           {"LessonCount", LuaLessonCount},
                       {"LessonMask", LuaLessonMask}, {"UnlockedIndex", LuaUnlockedIndex},
-                      {"RecordAttempt", LuaRecordAttempt}};
+                      {"RecordAttempt", LuaRecordAttempt}, {"Screen", LuaScreen}};
     for (const auto& entry : kFunctions) {
         lua_pushcfunction(L, entry.pFunction);
         lua_setfield(L, iTable, entry.pName);

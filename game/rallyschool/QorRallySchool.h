@@ -146,6 +146,9 @@ public:
     // One frame of the flow (Manage without the engine frame): fDeltaTime in s.
     void ManageFlow(float fDeltaTime, const DriverInputs& live);
     int GetFlowState() const { return m_iFlowState; }
+    // A lesson is on screen (its demonstration, its start line, its attempt or its results):
+    // the only states in which the lesson's pause menu opens.
+    static bool IsLessonShown(int iFlowState);
     void SetFlowState(int iState) { m_iFlowState = iState; }
     float GetLessonClock() const { return m_fLessonClock; }
     // A career run: the race manager's mode is MODE_CAREER, outside the editor.
@@ -209,6 +212,8 @@ private:
     // The attempt ends: the recording stops and, when bSave, goes to its file.
     void FinishAttemptRecording(bool bSave);
     static void SetProfileGameMode();
+    // Lets the pause button open the lesson's pause menu only while a lesson is shown.
+    void UpdatePauseAvailability();
 
     std::unique_ptr<QMUFactory<SchoolLessonData>> m_pLessonFactory; // null when the file did not load
     std::unique_ptr<QorRallySchoolHud> m_pHud;
@@ -232,6 +237,7 @@ private:
     bool m_bLuaTablePublished = false;
     std::string m_sRecordPath;        // the replay file of the next attempt; empty: none is recorded
     bool m_bRecordingAttempt = false; // the replay manager records the running attempt
+    bool m_bPauseBlocked = false;     // the school keeps the GUI's pause menu shut (no lesson shown)
     QorLifeToken m_pLife = QorMakeLifeToken();      // timed events and prompts find the school gone
 
 public:

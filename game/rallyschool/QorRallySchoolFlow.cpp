@@ -163,9 +163,27 @@ int QorRallySchool::Manage(Brenmor::Game::GameContext& context)
     if (m_iFlowState == kReady || m_iFlowState == kRunning)
         live = ReadLiveInputs();
     ManageFlow(context.GetTime(), live);
+    UpdatePauseAvailability();
     if (m_pHeadQuarters)
         m_pHeadQuarters->Manage();
     return 0;
+}
+
+bool QorRallySchool::IsLessonShown(int iFlowState)
+{
+    return iFlowState == kDemonstration || iFlowState == kReady || iFlowState == kRunning || iFlowState == kResults;
+}
+
+void QorRallySchool::UpdatePauseAvailability()
+{
+    // The lesson's pause menu belongs to a lesson: over the school's menus and prompts (the
+    // headquarters, the lessons menu) its lesson items would restart or skip a lesson that
+    // is not there.
+    QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance();
+    if (!pGui || !m_pPauseMenu || pGui->GetPauseMenu() != static_cast<QMUMenuBase*>(m_pPauseMenu.get()))
+        return;
+    m_bPauseBlocked = !IsLessonShown(m_iFlowState);
+    pGui->SetBlockInGameMenu(m_bPauseBlocked);
 }
 
 void QorRallySchool::ManageFlow(float fDeltaTime, const DriverInputs& live)
@@ -449,9 +467,11 @@ void QorRallySchool::PrepareLessonActors()
     if (StopAllCars() != 0)
         return;
     StopLessonInfoPanel();
+    // The lesson takes the screen: every menu goes, not only the top one (the headquarters
+    // under the lessons menu, a pause menu under the menu it opened), so that none stays on
+    // the stack through the lesson and the pause button can open the lesson's pause menu.
     if (QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance())
-        if (pGui->GetTopMenu())
-            pGui->CloseCurrentMenu();
+        pGui->CloseAllMenus();
     ReleaseIntroCamera();
     Brenmor::Game::GameContext* pContext = Context();
     QorSchoolLesson* pLesson = GetCurrentLesson();
@@ -501,6 +521,9 @@ void QorRallySchool::StartLesson(int iLesson, bool bDemonstration)
     QorSchoolLesson* pLesson = GetLesson(iLesson);
     if (!pData || !pLesson)
         return;
+    // the buttons of a demonstration or of results left through the pause menu go with them
+    if (Brenmor::Input::InputHandler::IsHandlerExistInList(&m_InputHandler))
+        Brenmor::Input::InputHandler::PopCurrentHandler(&m_InputHandler);
     FinishAttemptRecording(false); // a restarted attempt is no demonstration
     m_iCurrentLesson = iLesson;
     PrepareLessonActors();
@@ -701,6 +724,9 @@ void QorRallySchool::RetryLesson()
 
 void QorRallySchool::ContinueAfterLesson()
 {
+    // the pause menu that asked for it closes first: what comes next opens on a clear screen
+    if (QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance())
+        pGui->CloseAllMenus();
     CloseLessonHud();
     const bool bCareer = IsCareerRun();
     if (bCareer && g_pQorCareerManager && g_pQorCareerManager->GetCareerState() == QorCareerState::FirstLesson) {

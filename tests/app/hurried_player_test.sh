@@ -8,6 +8,8 @@
 # - the same seeds around the controls screen (binding lists, captures, the wheel calibration)
 #   with random presses in each race's pause menus (their options and controls pages), a pad
 #   and a wheel connected;
+# - a career session (seeds 11, 23 and 37) and the rally school's lessons (the same and 41),
+#   with the checks of the career's screens (see the script);
 # - the same seeds and 41 around the home menu's online page with the platform service and the event
 #   server running (rooms, invitations and the platform's overlay, leaderboards, weekly).
 # After each step: no GUI transition stays open once the menus' animations are over, no screen
@@ -82,6 +84,19 @@ walk controls '{Mode = "random", Seeds = {11, 23, 37}, Targets = {"controls", "r
     1800 300 3
 reached controls "screen QorNavigationMenu Controls" "capture armed" "capture running" "prompt StartAxisDetection" \
     "prompt SteeringDetection" "race screen PauseController" "race capture" "race prompt StartAxisDetection"
+
+# the career session: from the driver's creation through the headquarters (every item, Back
+# on them), the service park and its repairs, the specials (paused, given up) to a rally's end
+# and on; the game left a while on the headquarters and the service park (what it holds must
+# not grow); then the rally school's lessons with their pause menus and demonstrations
+walk career '{Mode = "career", Seeds = {11, 23, 37}, Presses = 600, IdleFrames = 3000}' 1800 500 6
+reached career "career back on the headquarters: PromptReturnMain" "career back on the service park: PromptReturnMain" \
+    "career school screen QorNavigationMenu Headquarters" "career park screen QorNavigationMenu Service park" \
+    "career prompt PromptRepair" "career prompt GuiCareerGiveUp" "career screen EndStage" \
+    "career lesson from the headquarters" "career idle on the headquarters" "career idle on the service park"
+walk school '{Mode = "school", Seeds = {11, 23, 37, 41}, Presses = 400}' 1600 200 0
+reached school "career prompt LessonStart" "career school screen QorNavigationMenu Pause" \
+    "career school screen QorNavigationMenu Rally school"
 
 # the online screens with the services running
 if [[ -n "$platformd" && -n "$eventd" ]]; then

@@ -648,6 +648,507 @@ local function randomWalk()
     end
 end
 
+-- ---- the career session and the rally school ---------------------------------------------------
+-- Mode = "career": for each seed a new career from the driver's creation: the first lesson
+-- (paused, restarted, skipped or driven), the contract, the headquarters (every item, Back on
+-- them), the service park (every item, the repairs, Back on it), a special started, paused and
+-- given up, its results, and on through the rally's days (a stage given up each time) to the
+-- rally's end and back to the headquarters; a "main menu" answered yes now and then, the
+-- career then continued from the home menu. Mode = "school": for each seed the rally school
+-- from the home menu, each lesson open with its pause menu (continue, restart, skip, its
+-- demonstration, the main menu) in bursts of presses on consecutive frames, the
+-- demonstration skipped and restarted, a lesson that never ends left through its pause menu.
+-- Presses = n is each seed's budget. Checks, besides those of every walk: a level of the
+-- career (the school, the service park) never shows nothing (no menu, no prompt, no lesson);
+-- a menu on top never has its inputs going to the driving handler; no menu stands over a
+-- running lesson or stage unless the game is paused under it; Pause over a lesson opens its
+-- pause menu; a lesson can always be left.
+local SCHOOL_MENU, DEMONSTRATION, READY, RUNNING, RESULTS = 1, 2, 3, 4, 5 -- the school's flow
+local ACCELERATE = 100                -- the throttle's driving input
+local DRIVING_HANDLER = "QorDrivingInputHandler"
+local LESSON_LOOKS = 40               -- looks at a lesson before the player has had enough of it
+local CAREER_INPUTS = {"Up", "Down", "Left", "Right", "Validate", "Cancel", "Secondary", "Pause"}
+-- pause-menu items of a lesson, from the first: continue, restart, options, skip, replay, main menu
+local LESSON_PAUSE_ITEMS = {RESTART = 1, SKIP = 3, REPLAY = 4, MAIN = 5}
+
+local function schoolFlow() return QorRallySchool ~= nil and QorRallySchool.FlowState() or nil end
+local function lessonShown()
+    local f = schoolFlow()
+    return f ~= nil and f >= DEMONSTRATION and f <= RESULTS
+end
+local function careerState() return QorCareer ~= nil and QorCareer.State() or nil end
+local function atPark() return QorMotorHome ~= nil end
+local function inStage() return not inFrontEnd() and QorRallySchool == nil and not atPark() and QorRace.State() ~= nil end
+
+-- The checks of the career's screens, after each step.
+local function careerChecks(what)
+    checkTexts()
+    checkOwners(what)
+    local t, f, paused = top(), schoolFlow(), QorMenu.Online().paused
+    if t then note("career " .. (atPark() and "park " or QorRallySchool and "school " or "") .. "screen " .. t) end
+    if t and QorMenu.Handler() == DRIVING_HANDLER then
+        fault("inputs", "%s is on top while the inputs go to the driving handler, after %s", t, what)
+    end
+    if t and f and f >= DEMONSTRATION and f <= RUNNING and not paused then
+        fault("over", "%s stands over the running lesson (flow %d) with the game running, after %s", t, f, what)
+    end
+    if t and inStage() and QorRace.State() == RACING and not paused then
+        fault("over", "%s stands over the running stage with the game running, after %s", t, what)
+    end
+    -- the school's menus and prompts, the service park: something is always on screen
+    if (atPark() or (f and f <= SCHOOL_MENU)) and not t and not QorMenu.Prompt() then
+        local where, waited = level(), 0
+        while waited < SETTLE_LIMIT and level() == where and not top() and not QorMenu.Prompt() and
+            (atPark() or (schoolFlow() or 9) <= SCHOOL_MENU) do
+            waited = waited + 1
+            yield()
+        end
+        if waited == SETTLE_LIMIT then
+            fault("nothing", "nothing on screen %d frames on %s (no menu, no prompt, no lesson, inputs to %s), after %s",
+                SETTLE_LIMIT, where, tostring(QorMenu.Handler()), what)
+            return false
+        end
+    end
+    return true
+end
+
+-- Pause over a lesson or a stage opens its pause menu (told as a fault when it does not).
+local function pauseOpens(where)
+    press("Pause")
+    frames(3)
+    if top() == nil and not QorMenu.Prompt() then
+        fault("pause", "Pause opened nothing over %s", where)
+        return false
+    end
+    note("career pause " .. tostring(top()))
+    return true
+end
+
+-- A burst of 1 to 6 presses on consecutive frames, then the checks.
+local function careerBurst(what, inputs)
+    inputs = inputs or CAREER_INPUTS
+    for _ = 1, random(6) do
+        local waited = 0
+        while QorMenu.QueuedPresses() > 0 and waited < SETTLE_LIMIT do
+            waited = waited + 1
+            yield()
+        end
+        press(inputs[random(#inputs)])
+    end
+    settle("a burst " .. what)
+    return careerChecks("a burst " .. what)
+end
+
+-- The pause menu's item, chosen at once: all the way left, then right to it, Validate.
+local function pauseItem(index)
+    for _ = 1, 6 do press("Left") end
+    for _ = 1, index do press("Right") end
+    press("Validate")
+    settle("the pause menu's item " .. index)
+end
+
+-- Prompts of the career, answered as a player on his way would: the main menu and a give-up
+-- are declined unless the seed wants out.
+local function careerPrompt()
+    local prompt = QorMenu.Prompt()
+    if not prompt then return false end
+    note("career prompt " .. prompt)
+    local yes = true
+    if prompt == "PromptReturnMain" or prompt == EXIT_PROMPT then
+        yes = random(8) == 1 and prompt ~= EXIT_PROMPT
+    elseif prompt == "LessonStart" or prompt == "PromptRallySchool" then
+        yes = random(2) == 1
+    elseif prompt == "FirstCareerRallySchool" then
+        yes = random(4) ~= 1 -- the first lesson, mostly taken
+    end
+    press(yes and "Validate" or "Cancel")
+    settle("the answer to " .. prompt)
+    careerChecks("the answer to " .. prompt)
+    return true
+end
+
+-- A lesson, as a hurried player takes it: the demonstration skipped, restarted or watched;
+-- the attempt driven flat out, paused now and then (a burst in the pause menu); the results'
+-- buttons; a lesson that goes on too long left through its pause menu. Ends when no lesson is
+-- shown any more; false when the player could not get out.
+local seedFaults = 0 -- the faults when the seed began: a seed's walk ends at its first fault
+local function lessonWalk()
+    local looks = 0
+    while lessonShown() or QorMenu.Prompt() == "LessonStart" do
+        if faults > seedFaults then
+            QorMenu.Hold(ACCELERATE, false)
+            return false
+        end
+        looks = looks + 1
+        if looks > 6 * LESSON_LOOKS then
+            fault("lock", "the lesson (flow %s) keeps the player %d looks with every way out tried", tostring(schoolFlow()),
+                looks)
+            QorMenu.Hold(ACCELERATE, false)
+            return false
+        end
+        local f = schoolFlow()
+        if QorMenu.Prompt() then
+            careerPrompt()
+        elseif top() ~= nil then
+            -- the pause menu or its options: a burst, now and then one of its items at once
+            if random(3) == 1 then
+                local items = {0, LESSON_PAUSE_ITEMS.RESTART, LESSON_PAUSE_ITEMS.SKIP, LESSON_PAUSE_ITEMS.REPLAY,
+                    LESSON_PAUSE_ITEMS.MAIN}
+                pauseItem(items[random(#items)])
+                careerChecks("a lesson's pause item")
+            else
+                careerBurst("in the lesson's pause menu")
+            end
+        elseif f == DEMONSTRATION then
+            local r = random(4)
+            if r == 1 then press("Validate") elseif r == 2 then press("Secondary")
+            elseif r == 3 then pauseOpens("the demonstration") else frames(30) end
+            settle("the demonstration")
+            careerChecks("the demonstration")
+        elseif f == READY or f == RUNNING then
+            QorMenu.Hold(ACCELERATE, true)
+            frames(random(60))
+            if looks > LESSON_LOOKS or random(4) == 1 then
+                -- enough: the pause menu, then an item that leaves or starts again
+                if pauseOpens(string.format("the lesson (flow %d)", f)) and top() ~= nil then
+                    local items = {LESSON_PAUSE_ITEMS.RESTART, LESSON_PAUSE_ITEMS.SKIP, LESSON_PAUSE_ITEMS.REPLAY}
+                    if looks > LESSON_LOOKS then
+                        pauseItem(items[random(#items)])
+                    else
+                        careerBurst("in the lesson's pause menu")
+                    end
+                end
+                careerChecks("the lesson's pause")
+            end
+        elseif f == RESULTS then
+            QorMenu.Hold(ACCELERATE, false)
+            careerBurst("on the lesson's results", {"Validate", "Cancel", "Secondary", "Pause"})
+        else
+            yield()
+        end
+    end
+    QorMenu.Hold(ACCELERATE, false)
+    return true
+end
+
+-- A root screen (the headquarters, the service park): Back asks about the main menu and,
+-- answered no, the screen is there again; then each of its items in turn with a burst of
+-- presses inside, and Back to the screen. rootName is the screen's name on the stack.
+local function rootWalk(name, isRoot, items)
+    local rootTop, rootLevel = top(), level()
+    -- Back on the root screen, several times (the tenth as the first): it asks, or goes to
+    -- another screen (the lessons menu goes back to the headquarters), never to nothing
+    for _ = 1, 1 + random(3) do
+        press("Cancel")
+        settle("Back on " .. name)
+        if not QorMenu.Prompt() then
+            if not careerChecks("Back on " .. name) then return false end
+            if level() ~= rootLevel or top() ~= rootTop or QorMenu.Submenu() ~= nil then return true end
+            fault("back", "Back on %s did nothing (inputs to %s)", name, tostring(QorMenu.Handler()))
+            return false
+        else
+            local prompt = QorMenu.Prompt()
+            note("career back on " .. name .. ": " .. prompt)
+            press("Cancel") -- no: the screen stays
+            settle("no to " .. prompt)
+            careerChecks("no to the prompt of Back on " .. name)
+        end
+    end
+    for _, item in ipairs(items) do
+        if not isRoot() then return true end -- a burst took the player elsewhere: the director goes on
+        for _ = 1, 7 do press("Left") end
+        for _ = 1, item do press("Right") end
+        press("Validate")
+        settle(string.format("item %d of %s", item, name))
+        if not careerChecks(string.format("item %d of %s", item, name)) then return false end
+        if random(2) == 1 and not QorMenu.Prompt() then careerBurst(string.format("in item %d of %s", item, name)) end
+        -- back to the root: prompts answered no, Back pressed
+        for _ = 1, 8 do
+            if not isRoot() or (top() == rootTop and QorMenu.Submenu() == nil and not QorMenu.Prompt()) then break end
+            if QorMenu.Prompt() then
+                press("Cancel")
+            else
+                press("Cancel")
+            end
+            settle("Back towards " .. name)
+            if not careerChecks("Back towards " .. name) then return false end
+        end
+    end
+    return true
+end
+
+local function schoolScreen() return QorRallySchool ~= nil and QorRallySchool.Screen() or nil end
+local function isHeadQuarters() return schoolScreen() == "headquarters" end
+local function isParkMenu() return atPark() and top() ~= nil end
+
+-- The stage: its start line's menu, the start, Pause (a burst in the pause menu), then the
+-- special given up (asked and confirmed) and its results' pages continued.
+local function careerStage()
+    races = races + 1
+    local stage = level()
+    tell("career race %d: %s", races, stage)
+    local waited, gaveUp = 0, false
+    while level() == stage and waited < 4 * RACE_FRAMES do
+        waited = waited + 1
+        local raceState = QorRace.State()
+        if QorMenu.Prompt() then
+            local prompt = QorMenu.Prompt()
+            note("career prompt " .. prompt)
+            press((prompt == "PromptReturnMain" and "Cancel") or "Validate")
+            settle("the answer to " .. prompt)
+        elseif raceState == RACING and top() == nil and not gaveUp then
+            if pauseOpens("the stage on " .. stage) then
+                tell("  pause menu: %s", tostring(top()))
+                if random(2) == 1 then careerBurst("in the stage's pause menu", {"Up", "Down", "Left", "Right", "Cancel"}) end
+                if top() == nil then pauseOpens("the stage on " .. stage) end
+                -- give up: the item before the last
+                local lines = QorMenu.Lines() or {}
+                for _ = 1, #lines do press("Left") end
+                for _ = 1, #lines - 2 do press("Right") end
+                press("Validate")
+                settle("give up")
+                gaveUp = true
+            end
+        elseif top() ~= nil then
+            press("Validate") -- the start line's menu starts; the results' pages go on
+            settle("a stage menu's Validate")
+        else
+            yield()
+        end
+        careerChecks("the stage")
+    end
+    if level() == stage then
+        fault("stage", "the stage on %s was not left in %d looks (top %s, state %s)", stage, waited, tostring(top()),
+            tostring(QorRace.State()))
+        return false
+    end
+    return true
+end
+
+-- The process's resident size in bytes (nil where /proc cannot be read).
+local function residentBytes()
+    local status = io.open("/proc/self/status")
+    if not status then return nil end
+    local bytes
+    for line in status:lines() do
+        local kb = line:match("^VmRSS:%s+(%d+)")
+        if kb then bytes = tonumber(kb) * 1024 end
+    end
+    status:close()
+    return bytes
+end
+
+-- IdleFrames = n: the player leaves the game on a screen (the headquarters, the service park)
+-- for n frames; what the game holds must not grow meanwhile. The least resident size over
+-- IDLE_WINDOW frames after the screen settled and again at the end (Lua's own garbage
+-- collected first) may differ by no more than IDLE_BYTES_PER_FRAME a frame.
+local IDLE_WINDOW, IDLE_SETTLE, IDLE_BYTES_PER_FRAME = 300, 600, 4
+local function idleOn(where)
+    local n = CFG.IdleFrames or 0
+    if n <= 0 or not residentBytes() then return end
+    local function least()
+        collectgarbage("collect")
+        local low
+        for _ = 1, IDLE_WINDOW do
+            yield()
+            local bytes = residentBytes()
+            if bytes and (not low or bytes < low) then low = bytes end
+        end
+        return low
+    end
+    frames(IDLE_SETTLE)
+    local before, screen = least(), top()
+    frames(n)
+    local after = least()
+    local perFrame = (after - before) / n
+    tell("idle on %s (%s): resident %d -> %d bytes over %d frames, %.2f bytes a frame", where, tostring(screen), before,
+        after, n, perFrame)
+    note("career idle on " .. where)
+    if perFrame > IDLE_BYTES_PER_FRAME then
+        fault("heap", "left on %s for %d frames the game grew by %d bytes (%.2f a frame)", where, n, after - before,
+            perFrame)
+    end
+end
+
+local function careerSeed(budget)
+    local goal = pressed + budget
+    local started, hqWalked, parkWalked, stages = false, 0, 0, 0
+    local idle = 0
+    while pressed < goal and faults == seedFaults do
+        if inFrontEnd() then
+            if not homeReady() then
+                fault("open", "no home menu for the career (top %s)", tostring(top()))
+                return
+            end
+            if not started then
+                started = true
+                call(function() QorMainMenu.NewCareer() end)
+            else
+                call(function() QORGameEngine.SoloCareer() end) -- the career under way goes on
+            end
+            settle("the career tile")
+            -- the overwrite and welcome prompts, then the driver's creation: kept, confirmed
+            for _ = 1, 20 do
+                if not inFrontEnd() then break end
+                if QorMenu.Prompt() then
+                    careerPrompt()
+                elseif isTop("QorNavigationMenu") then
+                    for _ = 1, 4 do press("Down") end
+                    press("Validate")
+                    settle("the driver's creation")
+                else
+                    frames(10)
+                end
+            end
+        elseif QorMenu.Prompt() then
+            careerPrompt()
+        elseif lessonShown() then
+            if not lessonWalk() then return end
+        elseif isHeadQuarters() then
+            hqWalked = hqWalked + 1
+            tell("  headquarters (%d): %s", hqWalked, tostring(top()))
+            if hqWalked == 1 and seed == (CFG.Seeds or {1})[1] then idleOn("the headquarters") end
+            -- the lessons, calendar, standings, team and main menu items; then the next rally
+            if not rootWalk("the headquarters", isHeadQuarters, hqWalked == 1 and {1, 2, 3, 4, 5} or {random(5)}) then
+                return
+            end
+            if isHeadQuarters() and hqWalked <= 2 then
+                -- a lesson from the headquarters' rally school item: its first category's first lesson
+                for _ = 1, 7 do press("Left") end
+                press("Right")
+                press("Validate")
+                press("Validate")
+                press("Validate")
+                settle("a lesson from the headquarters")
+                careerChecks("a lesson from the headquarters")
+                if lessonShown() or QorMenu.Prompt() == "LessonStart" then
+                    note("career lesson from the headquarters")
+                    if not lessonWalk() then return end
+                end
+            end
+            if isHeadQuarters() then
+                for _ = 1, 7 do press("Left") end
+                press("Validate") -- to the next rally
+                settle("the headquarters' first item")
+                careerChecks("the headquarters' first item")
+            end
+        elseif isParkMenu() then
+            parkWalked = parkWalked + 1
+            tell("  service park (%d): %s", parkWalked, tostring(top()))
+            if parkWalked == 1 and seed == (CFG.Seeds or {1})[1] then idleOn("the service park") end
+            -- repairs (the mechanics' choice, confirmed), setup, calendar, standings, team, main menu
+            if not rootWalk("the service park", isParkMenu, parkWalked == 1 and {1, 2, 3, 4, 5, 6} or {random(6)}) then
+                return
+            end
+            if isParkMenu() and parkWalked % 2 == 1 then
+                for _ = 1, 7 do press("Left") end
+                press("Right")
+                press("Validate") -- repairs
+                settle("the repairs")
+                while QorMenu.Prompt() and QorMenu.Prompt():find("^RepairTuto") do careerPrompt() end
+                if QorMenu.Submenu() ~= nil and not QorMenu.Prompt() then
+                    press("Secondary")
+                    press("Validate")
+                    settle("the mechanics' choice")
+                end
+                careerChecks("the repairs")
+                while QorMenu.Prompt() do careerPrompt() end
+                if atPark() and QorMenu.Submenu() ~= nil then press("Cancel") settle("Back from the repairs") end
+                if isParkMenu() then rootWalk("the service park after the repairs", isParkMenu, {}) end
+            end
+            if isParkMenu() then
+                for _ = 1, 7 do press("Left") end
+                press("Validate") -- the next special
+                settle("the service park's first item")
+                if QorMenu.Prompt() then
+                    note("career prompt " .. QorMenu.Prompt())
+                    press("Validate")
+                    settle("to the special")
+                end
+                careerChecks("the service park's first item")
+            end
+        elseif inStage() and (top() ~= nil or QorRace.State() == RACING) then
+            stages = stages + 1
+            if not careerStage() then return end
+        elseif schoolScreen() == "lessons" then
+            -- the lessons menu of the career: a burst (a lesson may start), now and then back
+            careerBurst("in the lessons menu", {"Up", "Down", "Left", "Right", "Validate", "Cancel", "Cancel"})
+        elseif not inFrontEnd() and top() ~= nil then
+            -- another screen of the career (the contracts, a results page): taken as offered
+            careerBurst("on " .. tostring(top()), {"Validate", "Validate", "Right", "Cancel"})
+        else
+            idle = idle + 1
+            if idle % 60 == 0 then careerChecks("a wait") end
+            if idle > 20 * SETTLE_LIMIT then
+                fault("stuck", "the career stood still %d frames on %s (top %s, flow %s, state %s)", idle, level(),
+                    tostring(top()), tostring(schoolFlow()), tostring(careerState()))
+                return
+            end
+            yield()
+        end
+        if top() ~= nil or QorMenu.Prompt() then idle = 0 end
+    end
+    tell("career seed %d: headquarters %d, service park %d, stages %d, state %s", seed, hqWalked, parkWalked, stages,
+        tostring(careerState()))
+end
+
+-- The rally school from the home menu: its lessons menu, every open lesson.
+local function schoolSeed(budget)
+    local goal = pressed + budget
+    local idle = 0
+    while pressed < goal and faults == seedFaults do
+        if inFrontEnd() then
+            if not homeReady() then
+                fault("open", "no home menu for the rally school (top %s)", tostring(top()))
+                return
+            end
+            call(function() QORGameEngine.SoloRallySchool() end)
+            settle("the rally school tile")
+        elseif QorMenu.Prompt() then
+            careerPrompt()
+        elseif lessonShown() then
+            if not lessonWalk() then return end
+        elseif QorRallySchool ~= nil and top() ~= nil then
+            -- the lessons menu: a category, a lesson (often the last open one), or a burst
+            local r = random(3)
+            if r == 1 then
+                for _ = 1, 3 do press("Left") end
+                for _ = 1, random(3) - 1 do press("Right") end
+                press("Validate")
+                for _ = 1, 8 do press("Down") end
+                for _ = 1, random(3) - 1 do press("Up") end
+                press("Validate")
+                settle("a lesson chosen")
+                careerChecks("a lesson chosen")
+            else
+                careerBurst("in the lessons menu", {"Up", "Down", "Left", "Right", "Validate", "Validate", "Cancel"})
+            end
+        else
+            idle = idle + 1
+            if idle % 60 == 0 then careerChecks("a wait") end
+            if idle > 10 * SETTLE_LIMIT then
+                fault("stuck", "the rally school stood still on %s (top %s, flow %s)", level(), tostring(top()),
+                    tostring(schoolFlow()))
+                return
+            end
+            yield()
+        end
+        if top() ~= nil or QorMenu.Prompt() then idle = 0 end
+    end
+end
+
+local function careerWalk()
+    for _, s in ipairs(CFG.Seeds or {1}) do
+        seed, state, trail = s, s, {}
+        tell("%s walk, seed %d", CFG.Mode, seed)
+        lastTop, lastOnline = nil, nil
+        seedFaults = faults
+        if CFG.Mode == "school" then schoolSeed(CFG.Presses or 400) else careerSeed(CFG.Presses or 600) end
+        QorMenu.Hold(ACCELERATE, false)
+        if not inFrontEnd() then call(function() QMUEngine.ReturnMain() end) end
+    end
+end
+
 -- ---- the run ---------------------------------------------------------------------------------
 local walk = coroutine.create(function()
     -- the game starts on the home menu
@@ -657,7 +1158,13 @@ local walk = coroutine.create(function()
         yield()
     end
     frames(60)
-    if CFG.Mode == "random" then randomWalk() else hurriedScreens() end
+    if CFG.Mode == "random" then
+        randomWalk()
+    elseif CFG.Mode == "career" or CFG.Mode == "school" then
+        careerWalk()
+    else
+        hurriedScreens()
+    end
 end)
 
 local function step()

@@ -308,12 +308,31 @@ void QorNavigationMenu::Cancel()
     OnCancel();
 }
 
+namespace {
+
+// The player's Back on a menu that declares no cancel of its own: back to the menu below it.
+// The only menu on the stack stays open (there is nothing to go back to, and an empty stack
+// would leave the player with nothing on screen and no input that answers): false, logged.
+bool GoBack(QMUGuiManager& gui)
+{
+    if (gui.GetMenuCount() < 2) {
+        if (const QMUMenuBase* pTop = gui.GetTopMenu())
+            QMU_LOG(Brenmor::Core::LOG_WARNING, 5, "Back on '%s': no menu below it to go back to; it stays",
+                    pTop->GetName().c_str());
+        return false;
+    }
+    gui.PopBack();
+    return true;
+}
+
+} // namespace
+
 void QorNavigationMenu::OnCancel()
 {
     if (m_pCancelCallback)
         InvokeCallback(m_pCancelCallback);
     else if (QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance(); pGui && pGui->GetTopMenu() == this)
-        pGui->PopBack();
+        GoBack(*pGui); // alone on the stack, the menu stays: Back never empties the screen
 }
 
 // ---- Opening and closing -------------------------------------------------------------------

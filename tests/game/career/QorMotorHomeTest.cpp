@@ -20,6 +20,7 @@
 #include "platform/engine/QMUScriptEventManager.h"
 #include "platform/gui/MessageBoxManager.h"
 #include "platform/gui/QMUGuiManager.h"
+#include "platform/input/InputHandler.h"
 #include "platform/input/InputManager.h"
 #include "platform/locale/LocaleManager.h"
 #include "platform/lua/LuaScript.h"
@@ -366,3 +367,34 @@ TEST_F(QorMotorHomeTest, AnOvertimeServiceCostsTenSecondsAMinuteOfTheRally)
 
 } // namespace
 
+
+// Back on the service park, the level's root screen, asks about the main menu as the menu's
+// own item does; answered no, the park stays on screen with the inputs, every time, before
+// and after the repairs (its menu opened again).
+TEST_F(QorMotorHomeTest, BackOnTheServiceParkAsksAboutTheMainMenu)
+{
+    QorCareerData& record = CareerRecord(m_iTeam, QorCareerState::MotorHome, 0, 0);
+    record.m_Contract.m_CarState.m_afPartDamages = {0.5f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.8f};
+    QorMotorHome* pPark = MakeServicePark();
+    QorNavigationMenu* pMenu = pPark->GetMenu();
+    QMUGuiManager* pGui = QMUGuiManager::GetInstance();
+    for (bool bRepaired : {false, true}) {
+        if (bRepaired) {
+            QorRepairResult result;
+            result.m_afDamageLeft = {};
+            pPark->OnRepairsDone(result);
+            ASSERT_EQ(record.m_uState, QorCareerState::AfterRepairs);
+        }
+        for (int iTime = 1; iTime <= 10; ++iTime) {
+            SCOPED_TRACE(testing::Message() << (bRepaired ? "after the repairs, " : "") << "time " << iTime);
+            ASSERT_EQ(pGui->GetTopMenu(), static_cast<QMUMenuBase*>(pMenu));
+            pMenu->Cancel();
+            EXPECT_TRUE(Prompted("PromptReturnMain"));
+            EXPECT_EQ(pGui->GetMenuCount(), 1u);
+            ASSERT_EQ(Answer(false), 0);
+            EXPECT_EQ(pGui->GetTopMenu(), static_cast<QMUMenuBase*>(pMenu));
+            EXPECT_TRUE(pMenu->IsOpen());
+            EXPECT_EQ(Input::InputHandler::GetCurrentHandler(), static_cast<Input::InputHandler*>(pMenu));
+        }
+    }
+}

@@ -19,6 +19,7 @@
 #include "platform/engine/QMUScriptEventManager.h"
 #include "platform/gui/MessageBoxManager.h"
 #include "platform/gui/QMUGuiManager.h"
+#include "platform/input/InputHandler.h"
 #include "platform/input/InputManager.h"
 #include "platform/locale/LocaleManager.h"
 #include "platform/lua/LuaScript.h"
@@ -262,6 +263,29 @@ TEST_F(HeadQuartersTest, TheMenusInformationEntriesOpenTheirScreens)
         EXPECT_NE(pMenu->GetActiveSubmenu(), nullptr);
         EXPECT_NE(pMenu->GetActiveSubmenu(), pBefore) << "each entry opens a screen of its own";
     }
+}
+
+// Back on the headquarters, the career's root screen, asks about the main menu as the menu's
+// own item does; answered no, the headquarters stay on screen with the inputs, every time.
+TEST_F(HeadQuartersTest, BackOnTheHeadQuartersAsksAboutTheMainMenu)
+{
+    CareerRecord(FirstTeamOf(QorChampionships::JQOR), QorCareerState::HeadQuarters);
+    HQ()->OpenHeadQuarters();
+    QorNavigationMenu* pMenu = HQ()->GetHeadQuartersMenu();
+    ASSERT_NE(pMenu, nullptr);
+    QMUGuiManager* pGui = QMUGuiManager::GetInstance();
+    for (int iTime = 1; iTime <= 10; ++iTime) {
+        SCOPED_TRACE(iTime);
+        ASSERT_EQ(pGui->GetTopMenu(), static_cast<QMUMenuBase*>(pMenu));
+        pMenu->Cancel();
+        EXPECT_TRUE(Prompted("PromptReturnMain"));
+        EXPECT_EQ(pGui->GetMenuCount(), 1u);
+        ASSERT_EQ(Answer(false), 0);
+        EXPECT_EQ(pGui->GetTopMenu(), static_cast<QMUMenuBase*>(pMenu));
+        EXPECT_TRUE(pMenu->IsOpen());
+        EXPECT_EQ(Input::InputHandler::GetCurrentHandler(), static_cast<Input::InputHandler*>(pMenu));
+    }
+    EXPECT_EQ(Career().m_uState, QorCareerData::HeadQuarters);
 }
 
 } // namespace

@@ -2,17 +2,20 @@
 // lesson, which depends on where the school's flow stands.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "components/ComponentTestFixture.h"
 #include "game/locale/QorLocalisationIds.h"
+#include "game/menu/framework/QorNavigationMenu.h"
 #include "game/menu/race/QorPauseOptionsMenu.h"
 #include "game/rallyschool/QorRallySchool.h"
 #include "game/rallyschool/QorRallySchoolHud.h"
 #include "game/rallyschool/QorRallySchoolPauseMenu.h"
 #include "platform/gui/FlashRenderer.h"
 #include "platform/gui/HudWidgets.h"
+#include "platform/engine/GameContext.h"
 #include "platform/gui/QMUGuiManager.h"
 #include "platform/input/InputTypes.h"
 #include "support/MakeRaceManager.h"
@@ -103,4 +106,46 @@ TEST_F(RallySchoolPauseMenuTest, OpenedFromTheLessonsMenuItLeavesTheLessonPanels
 
     QMUGuiManager::GetInstance()->CloseCurrentMenu();
     EXPECT_EQ(pScene->GetParent(), nullptr);
+}
+
+// The pause button opens the lesson's pause menu over a lesson only: over the headquarters or
+// the lessons menu its lesson items would restart or skip a lesson that is not there.
+TEST_F(RallySchoolPauseMenuTest, ThePauseButtonOpensItOverALessonOnly)
+{
+    ASSERT_EQ(QorNavigationMenu::InitFlashResources(), 0);
+    struct Release {
+        ~Release() { QorNavigationMenu::ReleaseFlashResources(); }
+    } release; // whatever fails below, the next test finds none
+    auto pActor = std::make_unique<ActorScope>("RallySchoolLevel");
+    QorRallySchool* pSchool = AddComponent<QorRallySchool>(**pActor);
+    GameServices::CreationDesc desc;
+    ASSERT_EQ(pSchool->PostObjectInit(desc), 0);
+    QMUGuiManager* pGui = QMUGuiManager::GetInstance();
+    ASSERT_NE(pGui->GetPauseMenu(), nullptr);
+    Game::GameContext context;
+    struct Case {
+        int iFlowState;
+        bool bOpens;
+    };
+    const Case cases[] = {
+        {QorRallySchool::kDeciding, false}, {QorRallySchool::kMenu, false},   {QorRallySchool::kDemonstration, true},
+        {QorRallySchool::kReady, true},     {QorRallySchool::kRunning, true}, {QorRallySchool::kResults, true},
+        {QorRallySchool::kMenu, false},
+    };
+    for (int iTime = 1; iTime <= 10; ++iTime)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "time " << iTime << ", flow state " << c.iFlowState);
+            pSchool->SetFlowState(c.iFlowState);
+            pSchool->Manage(context);
+            pSchool->SetFlowState(c.iFlowState); // a career run decides on its own in state 0
+            EXPECT_EQ(pGui->OpenInGameMenu(), c.bOpens);
+            EXPECT_EQ(pGui->IsInGameMenuInStack(), c.bOpens);
+            pGui->CloseAllMenus();
+        }
+    // the level goes: the pause of the next one is not kept shut by the school
+    pSchool->SetFlowState(QorRallySchool::kMenu);
+    pSchool->Manage(context);
+    ASSERT_TRUE(pGui->IsInGameMenuBlocked());
+    pActor.reset();
+    EXPECT_FALSE(pGui->IsInGameMenuBlocked());
 }

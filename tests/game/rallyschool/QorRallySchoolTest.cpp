@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "game/app/QorComponentRegistration.h"
 #include "game/menu/framework/QorChecklistSubmenu.h"
+#include "game/menu/framework/QorNavigationMenu.h"
 #include "game/online/QorAnalytics.h"
 #include "game/race/QorReplayManager.h"
 #include "game/rallyschool/QorRallySchool.h"
@@ -21,6 +23,7 @@
 #include "platform/gui/GuiResources.h"
 #include "platform/gui/HudWidgets.h"
 #include "platform/gui/QMUGuiManager.h"
+#include "platform/input/InputHandler.h"
 #include "platform/input/InputTypes.h"
 #include "platform/object/Actor.h"
 #include "platform/object/ObjectFactory.h"
@@ -435,4 +438,83 @@ TEST_F(QorRallySchoolProfileTest, ProgressSurvivesASaveAndALoad)
     EXPECT_EQ(pProfile->GetRecord().m_uLessonBits, 0x80000005u);
     EXPECT_EQ(pProfile->GetRecord().m_uLessonsUnlocked, 31);
     EXPECT_EQ(pProfile->GetRecord().m_uSchoolPromptShown, 1);
+}
+
+// ---- Every screen of the school has a way on ----
+
+namespace {
+// A menu standing for one the school did not open (the headquarters, a pause menu).
+QorNavigationMenu* OpenStandIn(std::unique_ptr<QorNavigationMenu>& pMenu)
+{
+    pMenu = std::make_unique<QorNavigationMenu>();
+    QMUGuiManager::GetInstance()->OpenMenu(pMenu.get());
+    return pMenu.get();
+}
+} // namespace
+
+// A lesson taken from the lessons menu opened over the headquarters takes the whole screen:
+// no menu stays on the stack through it (a closed one left there kept the pause button shut).
+TEST_F(QorRallySchoolTest, ALessonStartedOverTheHeadQuartersLeavesNoMenuOnTheStack)
+{
+    QorRallySchool* pSchool = MakeSchool();
+    ASSERT_NE(pSchool, nullptr);
+    QMUGuiManager* pGui = QMUGuiManager::GetInstance();
+    std::unique_ptr<QorNavigationMenu> pHeadQuarters;
+    for (int iTime = 1; iTime <= 10; ++iTime) {
+        SCOPED_TRACE(iTime);
+        OpenStandIn(pHeadQuarters);
+        pSchool->OpenLessonsMenu(false);
+        ASSERT_EQ(pGui->GetMenuCount(), 2u);
+        EXPECT_EQ(pGui->GetTopMenu(), static_cast<QMUMenuBase*>(pSchool->GetLessonsMenu()));
+        pSchool->OnLessonChosen(0);
+        EXPECT_EQ(pSchool->GetFlowState(), QorRallySchool::kReady);
+        EXPECT_EQ(pGui->GetMenuCount(), 0u) << "top: " << (pGui->GetTopMenu() ? pGui->GetTopMenu()->GetName() : "");
+        pHeadQuarters.reset();
+    }
+    QMUGuiManager::ResetInstance();
+}
+
+// "Skip the lesson" in the lesson's pause menu: the pause menu closes with the lesson; the
+// lessons menu comes alone, and a lesson started from it leaves nothing behind either.
+TEST_F(QorRallySchoolTest, SkippingALessonFromItsPauseMenuClosesThePauseMenu)
+{
+    QorRallySchool* pSchool = MakeSchool();
+    ASSERT_NE(pSchool, nullptr);
+    QMUGuiManager* pGui = QMUGuiManager::GetInstance();
+    std::unique_ptr<QorNavigationMenu> pPause;
+    for (int iTime = 1; iTime <= 10; ++iTime) {
+        SCOPED_TRACE(iTime);
+        pSchool->StartLesson(0, false);
+        ASSERT_EQ(pSchool->GetFlowState(), QorRallySchool::kReady);
+        pGui->SetPauseMenu(OpenStandIn(pPause));
+        pSchool->ContinueAfterLesson();
+        EXPECT_FALSE(pGui->IsInGameMenuInStack()) << "the pause menu stays under the lessons menu";
+        ASSERT_EQ(pGui->GetMenuCount(), 1u);
+        EXPECT_EQ(pGui->GetTopMenu(), static_cast<QMUMenuBase*>(pSchool->GetLessonsMenu()));
+        EXPECT_EQ(pSchool->GetFlowState(), QorRallySchool::kMenu);
+        pSchool->OnLessonChosen(0);
+        EXPECT_EQ(pGui->GetMenuCount(), 0u);
+        pGui->SetPauseMenu(nullptr);
+        pPause.reset();
+    }
+    QMUGuiManager::ResetInstance();
+}
+
+// The results' buttons (and a demonstration's) go when the lesson starts again from the
+// pause menu: the attempt's Validate must not open the lessons menu.
+TEST_F(QorRallySchoolTest, ALessonRestartedFromItsResultsDropsTheResultsButtons)
+{
+    QorRallySchool* pSchool = MakeSchool();
+    ASSERT_NE(pSchool, nullptr);
+    for (int iTime = 1; iTime <= 10; ++iTime) {
+        SCOPED_TRACE(iTime);
+        pSchool->StartLesson(0, false);
+        pSchool->EndLesson();
+        ASSERT_EQ(pSchool->GetFlowState(), QorRallySchool::kResults);
+        ASSERT_TRUE(Brenmor::Input::InputHandler::IsHandlerExistInList(&pSchool->GetInputHandler()));
+        pSchool->StartCurrentWithoutDemonstration(); // the pause menu's "Restart the lesson"
+        EXPECT_EQ(pSchool->GetFlowState(), QorRallySchool::kReady);
+        EXPECT_FALSE(Brenmor::Input::InputHandler::IsHandlerExistInList(&pSchool->GetInputHandler()));
+    }
+    QMUGuiManager::ResetInstance();
 }

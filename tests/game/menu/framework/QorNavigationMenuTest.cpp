@@ -10,6 +10,7 @@
 #include "platform/gui/FlashRenderer.h"
 #include "platform/gui/MessageBoxManager.h"
 #include "platform/gui/QMUGuiManager.h"
+#include "platform/input/InputHandler.h"
 #include "platform/input/InputManager.h"
 #include "platform/locale/LocaleManager.h"
 
@@ -299,4 +300,30 @@ TEST_F(NavigationMenuTest, MessageBoxAnsweredThroughTheInputLayerRunsItsCallback
     Press(INPUT_MENU_VALIDATE); // now the menu: its first item launches too
     EXPECT_EQ(menu.m_iLaunches, 2);
     Game::MessageBoxManager::ResetInstance();
+}
+
+// Back on a menu alone on the stack that declares no cancel of its own (a level's root
+// screen) leaves it on screen with the inputs, every time: an empty stack shows nothing and
+// answers no input. Over another menu, Back still goes back to it.
+TEST_F(NavigationMenuTest, BackOnTheOnlyMenuLeavesItOnScreen)
+{
+    QMUGuiManager* pGui = QMUGuiManager::GetInstance();
+    QorNavigationMenu root;
+    QorNavigationMenu settings;
+    pGui->OpenMenu(&root);
+    for (int iTime = 1; iTime <= 10; ++iTime) {
+        SCOPED_TRACE(iTime);
+        Press(INPUT_MENU_CANCEL);
+        ASSERT_EQ(pGui->GetMenuCount(), 1u);
+        EXPECT_EQ(pGui->GetTopMenu(), &root);
+        EXPECT_TRUE(root.IsOpen());
+        EXPECT_EQ(InputHandler::GetCurrentHandler(), &root);
+    }
+    pGui->OpenMenu(&settings);
+    Press(INPUT_MENU_CANCEL);
+    EXPECT_EQ(pGui->GetMenuCount(), 1u);
+    EXPECT_EQ(pGui->GetTopMenu(), &root);
+    EXPECT_TRUE(root.IsOpen());
+    EXPECT_FALSE(settings.IsOpen());
+    pGui->CloseAllMenus();
 }

@@ -9,6 +9,7 @@
 
 #include "game/menu/framework/QorNavigationMenu.h"
 #include "game/menu/framework/QorNavigationSubmenu.h"
+#include "game/menu/framework/QorPopBackCallback.h"
 #include "game/sound/QorMenuSoundPlayer.h"
 #include "platform/audio/AudioDriver.h"
 #include "platform/core/WString.h"
@@ -152,6 +153,9 @@ TEST_F(SubmenuTransition, ACloseHookThatKeepsTheListStartsNoTransition)
 // stays open, and the choice made is kept.
 TEST_F(SubmenuTransition, ValidateThenCancelOnConsecutiveFramesEndsEverything)
 {
+    // the owner goes back as a screen over another does (alone, a menu without a cancel of
+    // its own stays on Back)
+    m_owner->m_pCancelCallback = CallbackPtr(new QorPopBackCallback());
     Input::MenuPressQueue::Get().Queue(Input::INPUT_MENU_VALIDATE);
     Frames(1);
     Input::MenuPressQueue::Get().Queue(Input::INPUT_MENU_CANCEL);
