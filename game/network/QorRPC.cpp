@@ -318,8 +318,8 @@ void QorRPC::QorRPC_LobbyTrack_Send(RaknetNetworkManager* pManager, bool bResetR
                 "++++++++",
                 message.uRally, message.uStage, TimeOfDayName(message.uTimeOfDay), WeatherName(message.uWeather),
                 static_cast<int>(payload.GetNumberOfBytesUsed()));
-    if (bResetReady && pManager && pManager->GetState() == Network::NS_InLobby && pManager->GetReadyEvent())
-        pManager->GetReadyEvent()->SetEvent(Network::NRE_LobbyReady, false);
+    if (bResetReady && pManager)
+        pManager->ClearLobbyReady();
     Send(MSG_LobbyTrack, payload, RakNet::IMMEDIATE_PRIORITY, RakNet::RELIABLE_ORDERED, 0, RakNet::AddressOrGUID(),
          true);
 }

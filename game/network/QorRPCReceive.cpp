@@ -468,8 +468,8 @@ void QorRPC::Receive_LobbyTrack(RaknetRPC& self, RakNet::BitStream& stream, RakN
     RaknetNetworkManager* pManager = rpc.GetManager();
     if (auto* pOwner = dynamic_cast<QorNetworkManager*>(pManager))
         pOwner->ApplyTrackCarSetup();
-    if (message.bResetReady && pManager && pManager->GetState() == Network::NS_InLobby && pManager->GetReadyEvent())
-        pManager->GetReadyEvent()->SetEvent(Network::NRE_LobbyReady, false);
+    if (message.bResetReady && pManager)
+        pManager->ClearLobbyReady();
     QOR_RPC_LOG("QorRPC::QorRPC_LobbyTrack_Retrieve",
                 "QorRPC::QorRPC_LobbyTrack_Retrieve => from client %s. Rally %d, Special %d, Time %s, Weather %s (%d "
                 "bytes) ++++++++",

@@ -160,7 +160,26 @@ void RaknetNetworkManager::ToggleReady()
     NET_LOG("ToggleReady", "RaknetNetworkManager::ToggleReady");
     if (m_iState != NS_InLobby)
         return;
-    SetReadyEvent(NRE_LobbyReady, !IsReadyEventSet(NRE_LobbyReady));
+    if (IsReadyEventSet(NRE_LobbyReady) || m_bLobbyReadyHeld) {
+        m_bLobbyReadyHeld = false;
+        SetReadyEvent(NRE_LobbyReady, false);
+        return;
+    }
+    if (IsLobbyAlone()) {
+        // a race needs someone to race: the player waits, ready, for the others
+        NET_LOG("ToggleReady", "RaknetNetworkManager::ToggleReady => ready, waiting for the other players");
+        m_bLobbyReadyHeld = true;
+        return;
+    }
+    SetReadyEvent(NRE_LobbyReady, true);
+}
+
+void RaknetNetworkManager::ClearLobbyReady()
+{
+    if (m_iState != NS_InLobby)
+        return;
+    m_bLobbyReadyHeld = false;
+    SetReadyEvent(NRE_LobbyReady, false);
 }
 
 void RaknetNetworkManager::ShowPlayerInvitations()
@@ -216,6 +235,8 @@ void RaknetNetworkManager::SetState(int iState, bool bKeepTimeOut)
     m_iPreviousState = m_iState;
     m_iState = iState;
     m_iStep = 0;
+    if (iState != NS_InLobby)
+        m_bLobbyReadyHeld = false;
     if (iState == NS_RaceLoading || iState < NS_RaceLoading || iState > NS_RacePlaying) {
         // a new race, or none: what came early for the last one is forgotten
         m_bStartCompletedEarly = false;

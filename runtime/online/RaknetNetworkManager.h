@@ -154,6 +154,9 @@ public:
     bool AnyOtherRacer(int i) const;
     bool AllSpectators() const;
     int FirstRacingSlot() const;
+    // Nobody is ready in the lobby any more (a new stage asks everyone again): the local
+    // player's ready, set or held, is taken back. In InLobby only.
+    void ClearLobbyReady();
     bool IsSlotReady(int i) const;
     float FinishedRatio() const;
     int SlotSet(const RakNet::RakNetGUID& guid);
@@ -276,6 +279,11 @@ protected:
     // ready countdown and races again.
     void RepairAllSpectators();
     int UsedSlotCount() const;
+    // Whether the lobby's event waits for nobody: the local player alone in the room, or the
+    // others not yet (or no longer) on its wait list.
+    bool IsLobbyAlone();
+    // A held ready goes out once someone else is waited for.
+    void ReleaseHeldReady();
     // The gate's work: a caller refused (its connection closed), asked about, or given a slot;
     // every frame, the callers past their time refused.
     void ApplyGateDecision(const OnlineRoomGate::Decision& decision);
@@ -350,6 +358,10 @@ private:
     // the start line here): it counts once that state is reached, in this race only.
     bool m_bStartCompletedEarly = false;
     bool m_bCountDownCompletedEarly = false;
+    // The local player got ready while nobody else was in the room: the lobby's event is held
+    // back (set, it would complete at once with nobody to wait for) until another player
+    // holds a slot and is waited for.
+    bool m_bLobbyReadyHeld = false;
     bool m_bInRace = false;
 
     uint16_t m_uPortFirst = kLanPortFirst;

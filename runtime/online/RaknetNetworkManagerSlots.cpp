@@ -147,7 +147,7 @@ bool RaknetNetworkManager::IsSlotReady(int i) const
     if (m_iState == NS_EveryoneReady)
         return true;
     if (i == GetLocalSlotIndex())
-        return IsReadyEventSet(NRE_LobbyReady);
+        return IsReadyEventSet(NRE_LobbyReady) || (m_bLobbyReadyHeld && m_iState == NS_InLobby);
     if (!m_pReadyEvent || !IsUsed(m_aLobbySlots[i]))
         return false;
     return m_pReadyEvent->GetReadyStatus(NRE_LobbyReady, m_aLobbySlots[i].guid) == RakNet::RES_READY;
@@ -334,8 +334,31 @@ void RaknetNetworkManager::CreateReadyEvents(int iFirst, int iLast)
         SetReadyEvent(iEvent, false);
 }
 
+bool RaknetNetworkManager::IsLobbyAlone()
+{
+    if (UsedSlotCount() <= 1)
+        return true;
+    if (!m_pReadyEvent)
+        return false; // no event to ask: the slots tell
+    std::vector<RakNet::RakNetGUID> vWaited;
+    m_pReadyEvent->GetWaitList(NRE_LobbyReady, vWaited);
+    return vWaited.empty();
+}
+
+void RaknetNetworkManager::ReleaseHeldReady()
+{
+    if (!m_bLobbyReadyHeld || m_iState != NS_InLobby || IsLobbyAlone())
+        return;
+    NET_LOG("ReleaseHeldReady", "RaknetNetworkManager::ReleaseHeldReady => another player came: ready");
+    m_bLobbyReadyHeld = false;
+    SetReadyEvent(NRE_LobbyReady, true);
+}
+
 void RaknetNetworkManager::DeleteReadyEvent(int iEvent)
 {
+    if (iEvent == NRE_LobbyReady)
+        m_bLobbyReadyHeld = false; // a new round of the lobby: nobody is ready in it
+
     if (m_pReadyEvent)
         m_pReadyEvent->DeleteEvent(iEvent);
 }
@@ -520,6 +543,15 @@ void RaknetNetworkManager::OnEveryoneReady(int iEvent, bool bForced)
     // forcing the others' completion is the host's; the others take it only from the host
     const bool bForceOthers = !bForced && IsHost();
     if (iEvent == NRE_LobbyReady && m_iState == NS_InLobby) {
+        if (!bForced && IsLobbyAlone()) {
+            // the others left before they were ready: the player waits, still ready, for the
+            // next ones instead of racing alone
+            NET_LOG("OnEveryoneReady", "RaknetNetworkManager::OnEveryoneReady => alone in the room, waiting for the "
+                                       "other players");
+            SetReadyEvent(NRE_LobbyReady, false);
+            m_bLobbyReadyHeld = true;
+            return;
+        }
         if (bForceOthers)
             EventForceCompletion(iEvent);
         CallBackSuccess();

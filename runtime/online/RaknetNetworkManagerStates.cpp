@@ -474,9 +474,13 @@ void RaknetNetworkManager::State_InLobby()
         if (m_pRpc)
             m_pRpc->ResetHistories();
         m_iStep = 1;
+        m_bLobbyReadyHeld = false;
         SetReadyEvent(NRE_LobbyReady, false);
         AddAllToWaitLists();
-    } else if (m_iStep == 1) {
+        return;
+    }
+    ReleaseHeldReady();
+    if (m_iStep == 1) {
         if (m_bVoiceRestricted && !m_bVoiceWarningShown) {
             m_bVoiceWarningShown = true;
             if (!m_pHooks->IsVoiceChatAllowed())

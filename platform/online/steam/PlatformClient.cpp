@@ -1,5 +1,6 @@
 #include "platform/online/steam/PlatformClient.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <future>
@@ -119,18 +120,33 @@ void PlatformClient::Post(HttpCall call, Completion fnDone)
     m_wake.notify_one();
 }
 
-HttpAnswer PlatformClient::Call(HttpCall call)
+namespace {
+constexpr size_t kMaxWaitedAhead = 4;
+} // namespace
+
+HttpAnswer PlatformClient::Call(HttpCall call) { return CallAt(std::move(call), false); }
+
+HttpAnswer PlatformClient::CallAfterQueued(HttpCall call) { return CallAt(std::move(call), true); }
+
+HttpAnswer PlatformClient::CallAt(HttpCall call, bool bAfterQueued)
 {
     auto pSync = std::make_shared<SyncSlot>();
     std::future<HttpAnswer> answer = pSync->promise.get_future();
+    size_t uAhead = 0; // requests that go out before this one (one may be on the wire)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_bStop || !m_thread.joinable())
             return {};
-        m_jobs.push_front(Job{std::move(call), nullptr, pSync});
+        if (bAfterQueued) {
+            // bounded: a program's exit waits for a few of them, not for a long queue
+            uAhead = std::min<size_t>(m_jobs.size() + m_uInFlight, kMaxWaitedAhead);
+            m_jobs.push_back(Job{std::move(call), nullptr, pSync});
+        } else {
+            m_jobs.push_front(Job{std::move(call), nullptr, pSync});
+        }
     }
     m_wake.notify_one();
-    const auto wait = std::chrono::duration<double>(2.0 * m_fTimeout + 0.5);
+    const auto wait = std::chrono::duration<double>((2.0 + static_cast<double>(uAhead)) * m_fTimeout + 0.5);
     if (answer.wait_for(wait) != std::future_status::ready)
         return {}; // the worker answers the slot later; nobody reads it
     return answer.get();

@@ -66,6 +66,9 @@ public:
     void Post(HttpCall call, Completion fnDone);
     // Sends a request ahead of the queued ones and waits for its answer.
     HttpAnswer Call(HttpCall call);
+    // Sends a request after the queued ones (they go out first) and waits for its answer: at
+    // most twice the time-out, plus one for each request ahead of it (up to four).
+    HttpAnswer CallAfterQueued(HttpCall call);
     // Runs the completions of the answers that arrived, in arrival order.
     void RunCompletions();
     // Requests queued or on the wire, and answers not yet handed out.
@@ -77,6 +80,7 @@ private:
         Completion fnDone;                                 // asynchronous
         std::shared_ptr<struct SyncSlot> pSync;            // synchronous
     };
+    HttpAnswer CallAt(HttpCall call, bool bAfterQueued);
     void WorkerLoop();
     HttpAnswer Send(httplib::Client& client, const HttpCall& call);
 

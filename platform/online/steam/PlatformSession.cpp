@@ -119,7 +119,9 @@ bool PlatformSession::SignIn()
 void PlatformSession::SignOut()
 {
     if (m_bSignedIn) {
-        const HttpAnswer answer = m_client.Call({"POST", "/v1/signout", "{}"});
+        // what was asked before goes out first (the room's leave at the game's exit): signed
+        // out, the service would refuse it and keep a member who is gone
+        const HttpAnswer answer = m_client.CallAfterQueued({"POST", "/v1/signout", "{}"});
         if (answer.Answered() && !answer.Ok())
             CheckAnswer(answer, "sign-out");
         m_bSignedIn = false;

@@ -384,6 +384,9 @@ TEST(NetworkSessionReadyEvents, LobbyCompletionForcedElsewhereIsNotForcedAgain)
         int iSuccess = 0;
         TestSessionManager manager;
         manager.SetState(NS_InLobby);
+        // two players in the room (alone, a player waits for the others instead)
+        ASSERT_EQ(manager.SlotSet(RakNet::RakNetGUID(42)), 0);
+        ASSERT_EQ(manager.SlotSet(RakNet::RakNetGUID(43)), 1);
         manager.SetCallbacks(NetworkTest::MakeCallback([&] { ++iSuccess; }), nullptr);
         LogCapture log;
         manager.OnEveryoneReady(NRE_LobbyReady, c.bForced);

@@ -548,3 +548,58 @@ TEST(NetworkSessionPeers, ConnectionsCloseWithoutHoldingTheFrame)
     Pump host({&a.manager});
     EXPECT_TRUE(host.Until([&] { return UsedSlots(a.manager) == 1; }, 100)) << "the host heard the player go";
 }
+
+// A player alone in the room who gets ready waits, ready, for the others: no countdown with
+// nobody to race. The first who comes sees him ready, and the countdown starts once that one
+// is ready too; should the others leave before they were, he waits again for the next.
+TEST(NetworkSessionPeers, AReadyPlayerAloneWaitsForTheOthers)
+{
+    Session a(PortBase(15)), b(PortBase(15)), c(PortBase(15));
+    Pump pump({&a.manager, &b.manager, &c.manager});
+    ASSERT_TRUE(CreateRoom(a.manager, pump));
+    auto arm = [](SlotListManager* pManager) {
+        pManager->SetCallbacks(NetworkTest::MakeCallback([pManager] { pManager->NowEveryoneReady(); }), nullptr);
+    };
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i)
+            pump.Frame();
+    };
+    arm(&a.manager);
+    a.manager.ToggleReady();
+    frames(60);
+    EXPECT_EQ(a.manager.GetState(), NS_InLobby) << "a lone player's ready started the countdown";
+    EXPECT_TRUE(a.manager.IsSlotReady(0));
+    // ready undone and done again, still alone
+    a.manager.ToggleReady();
+    EXPECT_FALSE(a.manager.IsSlotReady(0));
+    a.manager.ToggleReady();
+    frames(10);
+    EXPECT_TRUE(a.manager.IsSlotReady(0));
+    EXPECT_EQ(a.manager.GetState(), NS_InLobby);
+
+    // a second player comes: he sees the first ready, and nothing starts before he is
+    ASSERT_TRUE(ReachInitialized(b.manager, pump, false));
+    b.manager.QuickMatch();
+    ASSERT_TRUE(pump.Until([&] { return b.manager.GetState() == NS_InLobby && UsedSlots(a.manager) == 2; }));
+    ASSERT_TRUE(pump.Until([&] { return b.manager.IsSlotReady(0); }));
+    EXPECT_EQ(a.manager.GetState(), NS_InLobby);
+    EXPECT_EQ(b.manager.GetState(), NS_InLobby);
+
+    // he leaves unready: the first waits again, still ready
+    b.manager.NetworkExit();
+    ASSERT_TRUE(pump.Until([&] { return UsedSlots(a.manager) == 1; }));
+    frames(60);
+    EXPECT_EQ(a.manager.GetState(), NS_InLobby) << "left alone, the ready player started the countdown";
+    EXPECT_TRUE(a.manager.IsSlotReady(0));
+
+    // a third comes and gets ready: the countdown starts for both
+    ASSERT_TRUE(ReachInitialized(c.manager, pump, false));
+    c.manager.QuickMatch();
+    ASSERT_TRUE(pump.Until([&] { return c.manager.GetState() == NS_InLobby && UsedSlots(a.manager) == 2; }));
+    ASSERT_TRUE(pump.Until([&] { return c.manager.IsSlotReady(0); }));
+    arm(&a.manager);
+    arm(&c.manager);
+    c.manager.ToggleReady();
+    ASSERT_TRUE(pump.Until(
+        [&] { return a.manager.GetState() == NS_EveryoneReady && c.manager.GetState() == NS_EveryoneReady; }));
+}

@@ -147,6 +147,28 @@ TEST_F(PlatformMatchmaking, ListsOtherPlayersLobbiesAndJoinsOne)
     }));
 }
 
+// A game that quits in a lobby leaves it, then signs out: the leave goes out first, so the
+// service lets the member go at once instead of refusing the leave of a player signed out and
+// keeping him listed until it times him out. Other requests are on their way as it quits.
+TEST_F(PlatformMatchmaking, QuittingInALobbyLeavesItBeforeSigningOut)
+{
+    SignIn(Settings());
+    RawUser bob(m_pServer->GetBaseUrl(), "bob");
+    const uint64_t uLobby = bob.CreateLobby(true, 4);
+    ASSERT_NE(uLobby, 0u);
+    ASSERT_EQ(Join(uLobby), std::make_pair(uint32_t{k_EChatRoomEnterResponseSuccess}, false));
+    const std::string sLobby = "/v1/lobbies/" + std::to_string(uLobby);
+    ASSERT_EQ(bob.Send("GET", sLobby).second["members"].size(), 2u);
+    for (int i = 0; i < 3; ++i)
+        SteamMatchmaking()->RequestLobbyList();
+    SteamMatchmaking()->LeaveLobby(CSteamID(uLobby));
+    SteamAPI_Shutdown();
+    const auto [iStatus, lobby] = bob.Send("GET", sLobby);
+    ASSERT_EQ(iStatus, 200);
+    ASSERT_EQ(lobby["members"].size(), 1u) << "the player who quit is still listed";
+    EXPECT_EQ(lobby["members"][0].value("user_id", ""), std::to_string(bob.Id()));
+}
+
 TEST_F(PlatformMatchmaking, JoinRefusalsReadAsTheGameExpects)
 {
     SignIn(Settings());
