@@ -113,7 +113,7 @@ run_case "quick stage" 0 "^continue: back to the main menu$" "" \
     --data "$data" "${u[@]}" --frames 60000 --script "$data/scripts/quick_stage.lua" --log "$tmp/quick.log"
 lines=$(wc -l < "$tmp/out")
 [[ $lines -lt 60 ]] || fail "quick stage: $lines lines on the terminal"
-for want in "^run 1: Finland SS1, 3.86 km: start the stage$" "^  checkpoint 10  [0-9]:[0-9]{2}\.[0-9]{3}  split " \
+for want in "^run 1: Finland SS1, 3.86 km: start the stage$" "^  weather: clear$" "^  checkpoint 10  [0-9]:[0-9]{2}\.[0-9]{3}  split " \
         "^  finish: stage time [0-9]:[0-9]{2}\.[0-9]{3}$" "<- you$" "^replay: " "^restart the stage$" \
         "^run 2: " "split [-+] [0-9]"; do
     grep -Eq -- "$want" "$tmp/out" || fail "quick stage: no line matching /$want/ on the terminal"
@@ -191,7 +191,7 @@ for want in '^screen home, page Solo: "Career" selected$' '^prompt CareerFirstWe
         '^run 1: .*Finland SS1, 3.86 km: start the stage$' '^run 6: ' '^  finish: stage time [0-9]:[0-9]{2}\.[0-9]{3}$' \
         "^  page [0-9]+: Drivers' standings: " '^service park: the mechanics. choice, .*[0-9]+/45., penalty [0-9].[0-9]{2}; prompt (PromptRepair|YesNo): yes$' \
         '^service park: standings, ' '^season over: screen QorNavigationMenu Contracts: ' \
-        '^career: a new season with a new contract, screen headquarters '; do
+        '^career: a new season with a new contract, screen headquarters ' '^  weather: rain$' '^  weather: clear night$'; do
     grep -Eq -- "$want" "$tmp/out" || fail "career: no line matching /$want/ on the terminal"
 done
 grep -Eq "^\[(warning|error)\]" "$tmp/career.log" && fail "career: the log has warnings or errors"

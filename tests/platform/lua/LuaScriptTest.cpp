@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <string>
 
 using namespace Brenmor;
 using namespace Brenmor::Core;
@@ -242,4 +244,39 @@ TEST_F(LuaScriptTest, StackResetUnderAnOpenTableIsSurvived)
     EXPECT_EQ(m_pScript->GetOpenTableCount(), 0);
     EXPECT_EQ(lua_gettop(m_L), 0);
     EXPECT_EQ(m_pScript->DoString("assert(T.Inner.v == 1 and T.v == nil and New == nil)"), 0);
+}
+
+TEST_F(LuaScriptTest, AnErrorThatIsNoMessageIsNamedByItsTypeAndValue)
+{
+    struct Case {
+        const char* pRaise; // the Lua chunk that raises
+        const char* pStart; // what the text starts with
+        bool bAddress;      // an address follows, as tostring shows the value
+    };
+    const Case cases[] = {
+        {"error('plain words', 0)", "plain words", false},
+        {"error({}, 0)", "the error is a table, not a message: table: 0x", true},
+        {"error(setmetatable({}, {__tostring = function() while true do end end}), 0)",
+         "the error is a table, not a message: table: 0x", true}, // its metamethod never runs
+        {"error(42, 0)", "the error is a number, not a message: 42", false},
+        {"error(1.5, 0)", "the error is a number, not a message: 1.5", false},
+        {"error(true, 0)", "the error is a boolean, not a message: true", false},
+        {"error(nil, 0)", "the error is nil, not a message", false},
+        {"error(print, 0)", "the error is a function, not a message: function: 0x", true},
+        {"error(coroutine.create(function() end), 0)", "the error is a thread, not a message: thread: 0x", true},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(luaL_loadstring(m_L, c.pRaise), 0) << c.pRaise;
+        ASSERT_NE(lua_pcall(m_L, 0, 0, 0), 0) << c.pRaise;
+        const int iTop = lua_gettop(m_L);
+        const std::string sText = LuaScript::ErrorText(m_L, -1);
+        EXPECT_EQ(lua_gettop(m_L), iTop) << c.pRaise << ": the stack changed";
+        EXPECT_EQ(sText.rfind(c.pStart, 0), 0u) << c.pRaise << ": " << sText;
+        if (c.bAddress) {
+            EXPECT_GT(sText.size(), std::strlen(c.pStart)) << c.pRaise << ": no address";
+        } else {
+            EXPECT_EQ(sText, c.pStart) << c.pRaise;
+        }
+        lua_settop(m_L, 0);
+    }
 }
