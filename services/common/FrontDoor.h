@@ -59,7 +59,7 @@ struct DoorOptions {
     int iRequestSeconds = kRequestSeconds;
     int iUnfinishedPerAddress = kUnfinishedPerAddress;
     int iOpenPerAddress = kOpenPerAddress;
-    int iMaxConnections = kMaxConnections;
+    int iMaxConnections = kMaxConnections; // lowered to the open files the process may have, less 128
 };
 
 // Log lines folded per key (a reason and an address): the first of a window at once, the
@@ -164,6 +164,7 @@ private:
     int m_iListen = -1;
     int m_iEpoll = -1;
     int m_iWake = -1;
+    int64_t m_iListenPausedUntilMs = 0;
     Serve m_serve;
     std::thread m_loop;
     std::vector<std::thread> m_workers;
