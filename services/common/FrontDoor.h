@@ -41,7 +41,7 @@ constexpr size_t kMaxHeaderBytes = 16 * 1024; // the request line and every head
 constexpr size_t kMaxHeaderLines = 64;
 constexpr int kUnfinishedPerAddress = 8;
 constexpr int kIdleGraceMs = 1000; // an unfinished connection this old may be closed for a newcomer
-constexpr int kOpenPerAddress = 64;
+constexpr int kOpenPerAddress = 256; // games on one machine share an address
 constexpr int kMaxConnections = 1024;
 // Bodies over this are waited for only while the bytes of such bodies held at once stay
 // within kMaxLargeBodyBytes; beyond, 503 (the client may try again).
