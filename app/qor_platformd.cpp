@@ -177,6 +177,7 @@ int main(int argc, char** argv)
     options.fnLog = [](const std::string& sLine) { std::fprintf(stderr, "%s\n", sLine.c_str()); };
 
     // The server's threads inherit the blocked mask: only the wait below takes the signals.
+    QorServices::RaiseOpenFiles();
     const sigset_t signals = QorServices::BlockStopSignals();
 
     QorPlatformd::PlatformServer server(options);

@@ -15,6 +15,7 @@
 #include <pthread.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -307,6 +308,12 @@ void FrontDoor::Start(Serve serve)
     if (m_bStarted || m_iListen < 0)
         return;
     m_serve = std::move(serve);
+    // the connections held stay within the files the process may open, with room for the rest
+    // (the database, the listening socket, the pictures)
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
+        m_options.iMaxConnections = static_cast<int>(
+            std::clamp<int64_t>(static_cast<int64_t>(files.rlim_cur) - 128, 16, m_options.iMaxConnections));
     if (m_options.pTls)
         SSL_CTX_set_mode(m_options.pTls, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER |
                                               SSL_MODE_RELEASE_BUFFERS);
@@ -413,6 +420,13 @@ void FrontDoor::Loop()
                       (c.pSsl && !SSL_is_init_finished(c.pSsl) ? " (its TLS handshake unfinished)" : ""),
                   iNowMs);
         }
+        if (m_iListenPausedUntilMs && iNowMs >= m_iListenPausedUntilMs) {
+            m_iListenPausedUntilMs = 0;
+            epoll_event ev{};
+            ev.events = EPOLLIN;
+            ev.data.fd = m_iListen;
+            epoll_ctl(m_iEpoll, EPOLL_CTL_ADD, m_iListen, &ev);
+        }
         if (iNowMs - iLastTrimMs >= 100) {
             iLastTrimMs = iNowMs;
             TrimAddresses(now, iNowMs);
@@ -460,8 +474,13 @@ void FrontDoor::Accept(int64_t iNowMs)
         if (iSocket < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK)
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
                 m_log.Note("accept", "", m_options.sName + ": cannot accept a connection: " + std::strerror(errno), iNowMs);
+                // out of files (or the like): the port is left alone for a moment rather than
+                // asked again at once, which would spin
+                epoll_ctl(m_iEpoll, EPOLL_CTL_DEL, m_iListen, nullptr);
+                m_iListenPausedUntilMs = iNowMs + 100;
+            }
             return;
         }
         char text[INET6_ADDRSTRLEN] = {};

@@ -41,7 +41,7 @@ constexpr size_t kMaxHeaderBytes = 16 * 1024; // the request line and every head
 constexpr size_t kMaxHeaderLines = 64;
 constexpr int kUnfinishedPerAddress = 8;
 constexpr int kIdleGraceMs = 1000; // an unfinished connection this old may be closed for a newcomer
-constexpr int kOpenPerAddress = 64;
+constexpr int kOpenPerAddress = 256; // games on one machine share an address
 constexpr int kMaxConnections = 1024;
 // Bodies over this are waited for only while the bytes of such bodies held at once stay
 // within kMaxLargeBodyBytes; beyond, 503 (the client may try again).
@@ -59,7 +59,7 @@ struct DoorOptions {
     int iRequestSeconds = kRequestSeconds;
     int iUnfinishedPerAddress = kUnfinishedPerAddress;
     int iOpenPerAddress = kOpenPerAddress;
-    int iMaxConnections = kMaxConnections;
+    int iMaxConnections = kMaxConnections; // lowered to the open files the process may have, less 128
 };
 
 // Log lines folded per key (a reason and an address): the first of a window at once, the
@@ -164,6 +164,7 @@ private:
     int m_iListen = -1;
     int m_iEpoll = -1;
     int m_iWake = -1;
+    int64_t m_iListenPausedUntilMs = 0;
     Serve m_serve;
     std::thread m_loop;
     std::vector<std::thread> m_workers;

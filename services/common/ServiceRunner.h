@@ -1,10 +1,12 @@
 #pragma once
 // What every service program of ours does the same way: serve its HTTP server behind a door of
 // its own once bound (FrontDoor.h), and stop on SIGINT or SIGTERM.
+#include <algorithm>
 #include <csignal>
 #include <initializer_list>
 #include <pthread.h>
 #include <string>
+#include <sys/resource.h>
 
 #include "services/common/FrontDoor.h"
 
@@ -55,6 +57,18 @@ bool RefuseManyRanges(const Request& req, Response& res, std::string& sWhy)
     sWhy = std::to_string(req.ranges.size()) + " byte ranges asked, one at most is served";
     res.status = 416;
     return true;
+}
+
+// Lets the program hold as many open files as the system allows it, up to 4,096: the door
+// keeps its connections within the program's open files (1,024 by default on many systems,
+// fewer than the door's bound once the database and the rest are open).
+inline void RaiseOpenFiles()
+{
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur >= 4096)
+        return;
+    files.rlim_cur = files.rlim_max == RLIM_INFINITY ? 4096 : std::min<rlim_t>(files.rlim_max, 4096);
+    setrlimit(RLIMIT_NOFILE, &files);
 }
 
 // Blocks SIGINT and SIGTERM in this thread and in every thread it starts after, so that

@@ -34,12 +34,14 @@ platform_python "$platform_pid" "$platform_url" "$eventd_pid" "https://127.0.0.1
 sed 's/^/  /' "$work/crowd.out"
 
 # each service says what it refused and why, folded: not one line per refusal
-expect "$work/platformd.out" "qor-platformd: closed an unfinished connection of 127.0.0.1: the address has 64 connections open" \
+expect "$work/platformd.out" "qor-platformd: closed an unfinished connection of 127.0.0.1: the address" \
     "the platform service's line on the honest address's crowd"
 expect "$work/platformd.out" ": the address holds more than 8 unfinished connections" \
     "the platform service's line on an address's idle connections"
-expect "$work/platformd.out" "qor-platformd: closed the oldest unfinished connection: 1024 connections open" \
-    "the platform service's line on the whole crowd"
+if ! grep -q "^note: .* the crowd is scaled" "$work/crowd.out"; then # a machine allowing few open files has a smaller crowd
+    expect "$work/platformd.out" "qor-platformd: closed the oldest unfinished connection: 1024 connections open" \
+        "the platform service's line on the whole crowd"
+fi
 expect "$work/platformd.out" "no whole request within 10 s" "the platform service's line on the slow ones"
 expect "$work/platformd.out" "refused a request of 127.0.3." "the platform service's line on the header flood"
 expect "$work/platformd.out" "like it within 10 s)" "the platform service's folded count"
