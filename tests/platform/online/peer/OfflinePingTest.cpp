@@ -5,7 +5,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -157,4 +160,103 @@ TEST(OfflinePing, BroadcastPingFindsTheHost)
     if (!PumpUntil({&host, &pinger}, [&] { return pinger.Count(ID_UNCONNECTED_PONG) == 1; }, 500))
         GTEST_SKIP() << "this machine does not deliver broadcasts to itself";
     EXPECT_EQ(pinger.First(ID_UNCONNECTED_PONG)->address.port, host.Port());
+}
+
+namespace {
+
+// A socket at 127.0.0.<uLast> that sends LAN pings and counts the answers.
+class Pinger {
+public:
+    explicit Pinger(unsigned uLast)
+    {
+        m_iSocket = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(0x7F000000u | uLast);
+        m_bBound = m_iSocket >= 0 && ::bind(m_iSocket, reinterpret_cast<sockaddr*>(&at), sizeof(at)) == 0;
+    }
+    ~Pinger()
+    {
+        if (m_iSocket >= 0)
+            ::close(m_iSocket);
+    }
+    bool Bound() const { return m_bBound; }
+    void Ping(unsigned short uPort, int iCount)
+    {
+        const unsigned char aPing[13] = {'P', 'E', 'E', 'R', 'P', 'I', 'N', 'G', 0, 0, 0, 0, 0};
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(uPort);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        for (int i = 0; i < iCount; ++i)
+            ::sendto(m_iSocket, aPing, sizeof aPing, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    }
+    int Answers()
+    {
+        unsigned char aBuffer[512];
+        while (::recv(m_iSocket, aBuffer, sizeof aBuffer, 0) > 0)
+            ++m_iAnswers;
+        return m_iAnswers;
+    }
+
+private:
+    int m_iSocket = -1;
+    bool m_bBound = false;
+    int m_iAnswers = 0;
+};
+
+} // namespace
+
+// An answer is up to 30 times a ping's size: one address gets 16 at once, then 8 a second; all
+// pingers together 128 at once. A flood from one address leaves a joiner elsewhere answered.
+TEST(OfflinePing, AnswersAreBoundedPerAddressAndInAll)
+{
+    struct Case {
+        const char* pName;
+        int iAddresses; // pingers at 127.0.0.2 onwards
+        int iEach;      // pings each sends at once
+        int iMostEach;  // answers each may get
+        int iLeastEach;
+    };
+    const Case aCases[] = {
+        {"one address, just inside its burst", 1, 16, 16, 16},
+        {"one address, just past its burst", 1, 17, 16, 16},
+        {"one address, a flood", 1, 2000, 18, 16},
+        {"16 addresses: 256 pings past the 128 in all", 16, 16, 16, 0},
+    };
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(c.pName);
+        Peer host;
+        SetResponse(host);
+        std::vector<std::unique_ptr<Pinger>> vPingers;
+        for (int i = 0; i < c.iAddresses; ++i) {
+            vPingers.push_back(std::make_unique<Pinger>(2 + i));
+            ASSERT_TRUE(vPingers.back()->Bound()) << "no socket at 127.0.0.x";
+        }
+        const auto start = std::chrono::steady_clock::now();
+        for (int round = 0; round < c.iEach; round += 100) {
+            for (auto& pinger : vPingers)
+                pinger->Ping(host.Port(), std::min(100, c.iEach - round));
+            PumpFor({&host}, 5); // the host reads between the rounds: nothing overflows
+        }
+        PumpFor({&host}, 100);
+        const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        int iAll = 0;
+        for (auto& pinger : vPingers) {
+            const int iAnswers = pinger->Answers();
+            iAll += iAnswers;
+            EXPECT_LE(iAnswers, c.iMostEach);
+            EXPECT_GE(iAnswers, c.iLeastEach);
+        }
+        // in all: 128 at once, then 128 a second
+        EXPECT_LE(iAll, 128 + static_cast<int>(128 * dSeconds) + 1);
+        if (c.iAddresses > 1)
+            EXPECT_GE(iAll, 128);
+        if (c.iAddresses == 1) {
+            // a joiner at another address (127.0.0.1) pinging once is answered
+            Peer joiner;
+            ASSERT_TRUE(joiner->Ping("127.0.0.1", host.Port(), false));
+            EXPECT_TRUE(PumpUntil({&host, &joiner}, [&] { return joiner.Count(ID_UNCONNECTED_PONG) == 1; }, 1000));
+        }
+    }
 }
