@@ -147,8 +147,10 @@ int Va2Vehicle::PostObjectInit(GameServices::CreationDesc& desc)
     m_pRigidBody = GameServices::GetComponent<GameServices::RigidBody>(GetOwner());
     if (!m_pRigidBody)
         return 0x10000;
-    // before anything takes the mass (the tuning tree, the career's extra weight, the drive)
-    Va2KeepCarMass(*m_pRigidBody, GetOwner() ? GetOwner()->GetName().c_str() : "");
+    // a driven car's, before anything takes the mass (the tuning tree, the career's extra
+    // weight, the drive)
+    if (m_pVehicleSDK)
+        Va2KeepCarMass(*m_pRigidBody, GetOwner() ? GetOwner()->GetName().c_str() : "");
     m_vCenterOfMass = m_pRigidBody->GetCenterOfMass();
     const std::string sPrefix = GetSettingPrefix();
     Va2SettingMgr* pMgr = Va2SettingMgr::GetInstance();

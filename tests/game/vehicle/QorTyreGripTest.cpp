@@ -8,7 +8,9 @@
 #include "game/enums/QorVehicleEnums.h"
 #include "game/vehicle/QorPhysicWheel.h"
 #include "game/vehicle/QorTyreGrip.h"
+#include "platform/core/Log.h"
 #include "platform/object/Actor.h"
+#include "platform/object/MemberRange.h"
 #include "platform/object/ObjectFactory.h"
 #include "runtime/racing/vehicle/VA2VehicleSDK.h"
 
@@ -72,19 +74,30 @@ TEST_F(QorTyreGripTest, EditingCopiesTheWholeTableToTheAxlePartnerOnly)
     EXPECT_FLOAT_EQ(m_apGrips[0]->GetFriction(kGravel, QorSurfaceTypes::ICE), 1.f);
 }
 
+// The trailing blanks pick the tyre type; a negative grip is no tyre's: given through the
+// table (a car file, Lua, the editor) it is refused and the grip keeps its value.
 TEST_F(QorTyreGripTest, TrailingBlanksPickTheTyreTypeAndValuesAreNotNegative)
 {
     QorTyreGrip& grip = *m_apGrips[0];
-    ASSERT_EQ(grip.SetPropertyFromText(StringId("Gravel "), "-3"), 0);
-    EXPECT_EQ(grip.GetFriction(kGravel, QorSurfaceTypes::GRAVEL), 0.f);
+    {
+        Core::LogCapture log;
+        EXPECT_EQ(grip.SetPropertyFromText(StringId("Gravel "), "-3"), Core::kMemberStatusRefused);
+        EXPECT_TRUE(log.Contains("refused: must be from 0 to 5", Core::LOG_ERROR));
+    }
+    EXPECT_EQ(grip.GetFriction(kGravel, QorSurfaceTypes::GRAVEL), 1.f);
+    ASSERT_EQ(grip.SetPropertyFromText(StringId("Gravel "), "0.5"), 0);
+    EXPECT_EQ(grip.GetFriction(kGravel, QorSurfaceTypes::GRAVEL), 0.5f);
     EXPECT_EQ(grip.GetFriction(kTarmac, QorSurfaceTypes::GRAVEL), 1.f);
-    ASSERT_EQ(grip.SetPropertyFromText(StringId("Tarmac"), "-0.5"), 0);
+    {
+        Core::LogCapture quiet;
+        EXPECT_EQ(grip.SetPropertyFromText(StringId("Tarmac"), "-0.5"), Core::kMemberStatusRefused);
+    }
     std::string text;
     ASSERT_TRUE(grip.GetPropertyAsText(StringId("Tarmac"), text));
-    EXPECT_EQ(text, "0");
+    EXPECT_EQ(text, "1");
     ASSERT_EQ(grip.SetPropertyFromText(StringId("Gravel"), "1.15"), 0);
     EXPECT_FLOAT_EQ(grip.GetFriction(kTarmac, QorSurfaceTypes::GRAVEL), 1.15f);
-    EXPECT_EQ(grip.GetFriction(kGravel, QorSurfaceTypes::GRAVEL), 0.f);
+    EXPECT_EQ(grip.GetFriction(kGravel, QorSurfaceTypes::GRAVEL), 0.5f);
 }
 
 TEST_F(QorTyreGripTest, WheelWithoutDriveTrainOrPhysicsWheelCopiesNothing)

@@ -245,10 +245,12 @@ TEST_F(QorStageEightCarFxOutput, TheEffectsSendWhatTheyAlwaysSent)
     // (taken again when the AI cars past the finish came to be held at the end of their line,
     // braking, where they were sent back to the road every big-jam period: the frames after
     // the finish changed, their brake lamps and dust with them; taken again when the AI's
-    // steering came to be its drive value alone, unscaled: the AI cars take other lines)
-    EXPECT_EQ(g_seen.lamps.uValue, 0x5e3330f676f4bb61ull) << std::hex << g_seen.lamps.uValue;
-    EXPECT_EQ(g_seen.materials.uValue, 0xb8d39de19dfce051ull) << std::hex << g_seen.materials.uValue;
-    EXPECT_EQ(g_seen.particles.uValue, 0xb8aaf0e1c6264233ull) << std::hex << g_seen.particles.uValue << std::dec << " over "
+    // steering came to be its drive value alone, unscaled: the AI cars take other lines; taken
+    // again when a car put on its start pose before its drive is built came to be stopped
+    // there, as it is once the drive is built: the cars leave the line from rest)
+    EXPECT_EQ(g_seen.lamps.uValue, 0xdca7deb779a811e8ull) << std::hex << g_seen.lamps.uValue;
+    EXPECT_EQ(g_seen.materials.uValue, 0x5b8500c45e658b51ull) << std::hex << g_seen.materials.uValue;
+    EXPECT_EQ(g_seen.particles.uValue, 0x2e47f3b2528aeffeull) << std::hex << g_seen.particles.uValue << std::dec << " over "
                                                << g_seen.iRacingFrames << " frames, " << g_seen.iRunningInstanceFrames
                                                << " running instance-frames, " << g_seen.iFullPoolFrames
                                                << " full-pool frames, max " << g_seen.iMaxRunning << ", lamps on "
