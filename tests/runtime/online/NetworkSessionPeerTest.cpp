@@ -539,12 +539,12 @@ TEST(NetworkSessionPeers, ConnectionsCloseWithoutHoldingTheFrame)
     const auto deletesMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
     EXPECT_LT(deletesMs, 1000) << "25 deletions took " << deletesMs << " ms";
 
-    start = Clock::now();
+    LogCapture log;
     b.manager.LobbyExit();
-    const auto exitMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
     EXPECT_EQ(b.manager.GetPeer()->NumberOfConnections(), 0) << "the exit goes on once its connections are closed";
-    // the connections closed at once: no round of the wait was needed (ten would be 100 ms)
-    EXPECT_LT(exitMs, 90) << "the exit took " << exitMs << " ms";
+    EXPECT_TRUE(log.Contains("NetworkExit_Connections => 1"));
+    // the peer lets a closed connection go at once: no round of the wait is needed
+    EXPECT_FALSE(log.Contains("NetworkExit_Connections => waited"));
     Pump host({&a.manager});
     EXPECT_TRUE(host.Until([&] { return UsedSlots(a.manager) == 1; }, 100)) << "the host heard the player go";
 }
