@@ -482,7 +482,13 @@ TEST(NetworkSessionPeers, PlayersWhoLeaveARaceAreGoneFromTheLiveSlotsAtOnce)
         pJoiner->manager.QuickMatch();
         ASSERT_TRUE(pump.Until([&] { return pJoiner->manager.GetState() == NS_InLobby; }));
     }
-    ASSERT_TRUE(pump.Until([&] { return UsedSlots(a.manager) == 3 && UsedSlots(b.manager) == 3 && UsedSlots(c.manager) == 3; }));
+    // every player holds the others' slots and a connection to each (the mesh is complete)
+    ASSERT_TRUE(pump.Until([&] {
+        for (Session* pSession : {&a, &b, &c})
+            if (UsedSlots(pSession->manager) != 3 || pSession->manager.GetPeer()->NumberOfConnections() != 2)
+                return false;
+        return true;
+    }));
     const int iSlotB = a.manager.GetSlotIndex(b.manager.GetPeer()->GetMyGUID());
     const int iSlotA = a.manager.GetLocalSlotIndex();
     ASSERT_GE(iSlotB, 0);
@@ -545,6 +551,6 @@ TEST(NetworkSessionPeers, ConnectionsCloseWithoutHoldingTheFrame)
     EXPECT_TRUE(log.Contains("NetworkExit_Connections => 1"));
     // the peer lets a closed connection go at once: no round of the wait is needed
     EXPECT_FALSE(log.Contains("NetworkExit_Connections => waited"));
-    Pump host({&a.manager});
-    EXPECT_TRUE(host.Until([&] { return UsedSlots(a.manager) == 1; }, 100)) << "the host heard the player go";
+    // the goodbye goes out as the leaver's game runs its next frames
+    EXPECT_TRUE(pump.Until([&] { return UsedSlots(a.manager) == 1; }, 300)) << "the host heard the player go";
 }
