@@ -174,8 +174,12 @@ int RaknetNetworkManager::NetworkExit_Connections()
         ConnectionDelete(RakNet::AddressOrGUID(aAddresses[i]));
     // The player is leaving the room: the goodbyes get a moment to go out before anything
     // else is let go (at most kExitWaitRounds x kExitWaitMs, once per exit).
-    for (int iRound = 0; iRound < kExitWaitRounds && m_pPeer->NumberOfConnections() > 0; ++iRound)
+    int iRounds = 0;
+    for (; iRounds < kExitWaitRounds && m_pPeer->NumberOfConnections() > 0; ++iRounds)
         std::this_thread::sleep_for(std::chrono::milliseconds(kExitWaitMs));
+    if (iRounds > 0)
+        NET_LOG("NetworkExit_Connections", "RaknetNetworkManager::NetworkExit_Connections => waited %d x %d ms, "
+                "%d connection(s) left", iRounds, kExitWaitMs, static_cast<int>(m_pPeer->NumberOfConnections()));
     m_pPeer->SetOfflinePingResponse(nullptr, 0);
     return 1;
 }

@@ -482,7 +482,13 @@ TEST(NetworkSessionPeers, PlayersWhoLeaveARaceAreGoneFromTheLiveSlotsAtOnce)
         pJoiner->manager.QuickMatch();
         ASSERT_TRUE(pump.Until([&] { return pJoiner->manager.GetState() == NS_InLobby; }));
     }
-    ASSERT_TRUE(pump.Until([&] { return UsedSlots(a.manager) == 3 && UsedSlots(b.manager) == 3 && UsedSlots(c.manager) == 3; }));
+    // every player holds the others' slots and a connection to each (the mesh is complete)
+    ASSERT_TRUE(pump.Until([&] {
+        for (Session* pSession : {&a, &b, &c})
+            if (UsedSlots(pSession->manager) != 3 || pSession->manager.GetPeer()->NumberOfConnections() != 2)
+                return false;
+        return true;
+    }));
     const int iSlotB = a.manager.GetSlotIndex(b.manager.GetPeer()->GetMyGUID());
     const int iSlotA = a.manager.GetLocalSlotIndex();
     ASSERT_GE(iSlotB, 0);
@@ -539,14 +545,14 @@ TEST(NetworkSessionPeers, ConnectionsCloseWithoutHoldingTheFrame)
     const auto deletesMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
     EXPECT_LT(deletesMs, 1000) << "25 deletions took " << deletesMs << " ms";
 
-    start = Clock::now();
+    LogCapture log;
     b.manager.LobbyExit();
-    const auto exitMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
     EXPECT_EQ(b.manager.GetPeer()->NumberOfConnections(), 0) << "the exit goes on once its connections are closed";
-    // the connections closed at once: no round of the wait was needed (ten would be 100 ms)
-    EXPECT_LT(exitMs, 90) << "the exit took " << exitMs << " ms";
-    Pump host({&a.manager});
-    EXPECT_TRUE(host.Until([&] { return UsedSlots(a.manager) == 1; }, 100)) << "the host heard the player go";
+    EXPECT_TRUE(log.Contains("NetworkExit_Connections => 1"));
+    // the peer lets a closed connection go at once: no round of the wait is needed
+    EXPECT_FALSE(log.Contains("NetworkExit_Connections => waited"));
+    // the goodbye goes out as the leaver's game runs its next frames
+    EXPECT_TRUE(pump.Until([&] { return UsedSlots(a.manager) == 1; }, 300)) << "the host heard the player go";
 }
 
 // A player alone in the room who gets ready waits, ready, for the others: no countdown with
