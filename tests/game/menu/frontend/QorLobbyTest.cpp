@@ -543,7 +543,7 @@ TEST_F(LobbyTest, EveryRoomOfARunTakesTheListsChoicesAsTheFirst)
 // leaves room for the allocator's own ups and downs).
 TEST_F(LobbyTest, ALongWaitInTheLobbyKeepsAFlatHeap)
 {
-    constexpr int kFrames = 36000; // ten minutes at 60 frames a second
+    constexpr int kFrames = 216000; // an hour at 60 frames a second
     constexpr double kBytesPerFrame = 0.5;
     auto heap = [] {
         const struct mallinfo2 info = mallinfo2();
