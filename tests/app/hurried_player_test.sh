@@ -11,7 +11,11 @@
 # - a career session (seeds 11, 23 and 37) and the rally school's lessons (the same and 41),
 #   with the checks of the career's screens (see the script);
 # - the same seeds and 41 around the home menu's online page with the platform service and the event
-#   server running (rooms, invitations and the platform's overlay, leaderboards, weekly).
+#   server running (rooms, invitations and the platform's overlay, leaderboards, weekly);
+# - three online rooms in one run with another game joining each, every lobby choice by the
+#   menu's buttons (team, stage, setup, ready and Back on the ready list, ready while alone),
+#   seeds 11, 23 and 37 for their bursts; left by the leave prompt, with the platform service
+#   gone, and by quitting the game (the service then lists it in no room).
 # After each step: no GUI transition stays open once the menus' animations are over, no screen
 # shows a text id or a format token, Back returns, Pause opens the pause menu in a race, no
 # capture, overlay or room request outlives the screen it belongs to and no request's answer
@@ -118,6 +122,74 @@ if [[ -n "$platformd" && -n "$eventd" ]]; then
     fi
 else
     echo "hurried player: no services given, the online screens are not walked"
+fi
+
+# three online rooms in one run, another game joining each (tests/support/room_watcher.lua);
+# the first left by the leave prompt, the second with the platform service gone (stopped here
+# and started again on its port), the third by quitting the game in it
+rooms() {
+    local sig="$tmp/rooms-signal" service_port watcher_pid monitor_pid
+    mkdir -p "$sig" "$tmp/rooms"
+    work="$tmp/rooms" # the rooms' own service, on its own database
+    if ! start_platformd --port 0; then
+        fail "rooms: the platform service did not start: $(tail -3 "$work/platformd.out")"
+        return
+    fi
+    pids+=("$service_pid")
+    service_port=$platform_port
+    echo "$service_pid" >"$sig/service.pid"
+    printf 'RoomWatcher = {Stop = "%s/stop"}\ndofile("%s/tests/support/room_watcher.lua")\n' "$sig" "$src" \
+        >"$tmp/watcher.lua"
+    mkdir -p "$tmp/watcher-user"
+    "$qor" --data "$src/data" --user "$tmp/watcher-user" --log "$tmp/watcher.log" --frames 2000000 --seed 5 \
+        --input "$tmp/keyboard.input" --script "$tmp/watcher.lua" --platform "$platform_url" --player watcher \
+        >"$tmp/watcher.out" 2>&1 &
+    watcher_pid=$!
+    pids+=("$watcher_pid")
+    # the service goes when the walk asks, and comes back on its port once the room is left
+    (
+        until [[ -e "$sig/stop-service" ]]; do sleep 0.2; done
+        kill -9 "$(cat "$sig/service.pid")" 2>/dev/null
+        until [[ -e "$sig/room-left" ]]; do sleep 0.2; done
+        start_platformd --port "$service_port" && echo "$service_pid" >"$sig/service.pid" && touch "$sig/service-back"
+    ) &
+    monitor_pid=$!
+    pids+=("$monitor_pid")
+    walk rooms "{Mode = \"rooms\", Pace = true, Rooms = {Signal = \"$sig\", Seeds = {11, 23, 37}}}" 40 20 0 \
+        --platform "$platform_url" --player hurried
+    reached rooms "ready alone" "team chosen" "stage chosen" "setup chosen" "ready list left" "service notice"
+    # the game that quit in room 3 is no member of any room
+    local members
+    members=$(printf 'rooms-checker-secret-0001\n' >"$tmp/checker.secret" && platform_python "$platform_url" checker \
+        "$tmp/checker.secret" <<'PY'
+import sys
+from platform_client import Player
+me = Player(sys.argv[1], sys.argv[2], sys.argv[3])
+for lobby in me.call("GET", "/v1/lobbies")["lobbies"]:
+    room = me.call("GET", "/v1/lobbies/%s" % lobby["lobby_id"])
+    print(" ".join(m["name"] for m in room["members"]))
+PY
+    )
+    echo "rooms: members left in the service's rooms: ${members:-none}"
+    [[ " $members " == *" hurried "* ]] && fail "rooms: the game that quit in its room is still one of its members"
+    [[ " $members " == *" watcher "* ]] || fail "rooms: the other player had left room 3 before the service was asked"
+    grep -E "lobby leave.*(401|refused)" "$tmp/rooms.log" && fail "rooms: the leave of the room was refused"
+    touch "$sig/stop"
+    wait "$watcher_pid" || fail "rooms: the watcher's game exited with status $?"
+    # the other player saw each room's team and stage
+    local room car stage
+    for room in 1 2 3; do
+        car=$(sed -n "s/^rooms: room $room team [0-9]*: \(.*\) (was .*)$/\1/p" "$tmp/rooms.out" | tail -1)
+        stage=$(sed -n "s/^rooms: room $room stage: //p" "$tmp/rooms.out" | tail -1)
+        [[ -n "$car" && -n "$stage" ]] || { fail "rooms: room $room's team or stage was not chosen"; continue; }
+        grep -qF "hurried ($car" "$tmp/watcher.out" || fail "rooms: the other player never saw room $room's car ($car)"
+        grep -qF "| stage $stage" "$tmp/watcher.out" || fail "rooms: the other player never saw room $room's stage ($stage)"
+    done
+    kill "$monitor_pid" 2>/dev/null
+    kill "$(cat "$sig/service.pid")" 2>/dev/null
+}
+if [[ -n "$platformd" ]]; then
+    rooms
 fi
 
 echo "hurried player: $failures failure(s)"

@@ -74,7 +74,15 @@ end
 -- The walk is a coroutine resumed once a frame; what calls into the game's published tables
 -- runs outside it (call), presses and reads run inside.
 local pending
-local function yield() coroutine.yield() end
+local paced = 0
+local function yield()
+    -- rooms met with another game keep about the wall clock's pace (see the rooms' walk)
+    if CFG.Pace then
+        paced = paced + 1
+        if paced % 3 == 0 then os.execute("sleep 0.05") end
+    end
+    coroutine.yield()
+end
 local function frames(n) for _ = 1, n do yield() end end
 local function call(fn)
     pending = fn
@@ -1149,6 +1157,344 @@ local function careerWalk()
     end
 end
 
+-- ---- online rooms, one after another ---------------------------------------------------------
+-- Mode = "rooms": three public rooms made one after another in this run, another game (the
+-- room watcher) joining each. In each room, by menu presses on consecutive frames: ready
+-- while alone (the lobby must wait for the others, no countdown), then with the other player
+-- a seeded burst of presses, the team list (another team), the stage list (another stage),
+-- the setup list, ready and Back on the ready list; each choice must take (the lobby's team,
+-- its slot's team, the stage shown) and the other game tells what its lobby shows. Each room
+-- is left its own way: the leave prompt's yes; the platform service lost (the test stops it
+-- and starts it again); the game quitting in the lobby (the test asks the service who is
+-- left). Rooms = {Signal = folder, Seeds = {..}} gives the folder where the walk and the test
+-- leave each other files, and a seed per room. Pace = true keeps the frames near wall time.
+local ROOM_INPUTS = {"Up", "Down", "Left", "Right", "Validate", "Secondary", "Cancel"}
+local LEAVE_PROMPT = "Network_LeaveLobby"
+local SERVICE_NOTICE = "Network_PlatformService_Lost"
+
+local function signalFile(name) return (CFG.Rooms and CFG.Rooms.Signal or ".") .. "/" .. name end
+local function leaveWord(name)
+    local f = io.open(signalFile(name), "w")
+    if f then f:write("1\n"); f:close() end
+end
+local function hasWord(name)
+    local f = io.open(signalFile(name), "r")
+    if f then f:close() end
+    return f ~= nil
+end
+-- Frames until the condition holds (at most limit); its answer.
+local function waitUntil(cond, limit)
+    for _ = 1, limit do
+        if cond() then return true end
+        yield()
+    end
+    return cond()
+end
+local function theLobby() return QorMenu.Lobby() or {} end
+local function lobbyPlayers()
+    local n = 0
+    for _, line in ipairs(theLobby().lines or {}) do
+        if line.name ~= "" then n = n + 1 end
+    end
+    return n
+end
+local function ownCar()
+    for _, line in ipairs(theLobby().lines or {}) do
+        if line.name == "hurried" then return line.car end
+    end
+    return ""
+end
+-- The lobby on top, no list of it open, no prompt, the inputs to it.
+local function atLobby()
+    local l = theLobby()
+    return l.top and not l.list and not QorMenu.Prompt() and QorMenu.Handler() == "QorLobby"
+end
+
+-- One of the lobby's lists has the inputs (a list sliding away after its choice has them no
+-- more, though it is still drawn for a moment).
+local function listHasInputs()
+    return theLobby().list ~= nil and QorMenu.Handler() ~= "QorLobby"
+end
+-- Settles, then lets a list that let go of the inputs slide away: true once the lobby is back.
+local function settleLobby(what)
+    settle(what)
+    return waitUntil(atLobby, 90)
+end
+
+-- Back to the lobby itself by the player's buttons: prompts answered no (the room stays), the
+-- ready list's Back, Back out of the other lists. False (told) when twelve presses did not.
+local function backToLobby(room)
+    for _ = 1, 12 do
+        waitUntil(atLobby, 30)
+        if atLobby() and not theLobby().ready then return true end
+        local prompt = QorMenu.Prompt()
+        if prompt == LEAVE_PROMPT or prompt == EXIT_PROMPT then
+            press("Cancel")
+        elseif prompt then
+            press("Validate")
+        else
+            press("Cancel")
+        end
+        settle("Back towards the lobby")
+    end
+    fault("rooms", "twelve presses did not bring room %d's lobby back (top %s, list %s, inputs to %s, prompt %s)",
+        room, tostring(top()), tostring(theLobby().list), tostring(QorMenu.Handler()), tostring(QorMenu.Prompt()))
+    return false
+end
+
+-- The item of the lobby's strip: Left to the first, Right to the one wanted.
+local function toItem(i)
+    for _ = 1, 4 do press("Left") end
+    for _ = 1, i do press("Right") end
+end
+
+-- Opens a room from the online page's create tile; true once its lobby is up.
+local function openRoom(room)
+    for try = 1, 3 do
+        if not homeReady() then
+            fault("rooms", "no home menu to open room %d from (top %s)", room, tostring(top()))
+            return false
+        end
+        call(function() QorMainMenu3d.OpenPage("MultiEnLigne") end)
+        settle("the online page")
+        call(function() QorMainMenu.CreatePublic() end)
+        if waitUntil(function() return QorMenu.Online().lobby and not QorMenu.Prompt() end, 1200) then
+            settle("room " .. room .. "'s lobby")
+            tell("rooms: room %d open (try %d)", room, try)
+            return true
+        end
+        tell("rooms: room %d did not open (prompt %s, state %s); again", room, tostring(QorMenu.Prompt()),
+            QorMenu.Online().state)
+    end
+    fault("rooms", "room %d never opened (state %s)", room, QorMenu.Online().state)
+    return false
+end
+
+-- Ready alone: the lobby waits for the others, ready, and Back on the ready list undoes it.
+local function readyAlone(room)
+    if lobbyPlayers() > 1 then
+        tell("rooms: room %d had another player at once; ready alone not tried", room)
+        return true
+    end
+    press("Secondary")
+    settle("ready alone in room " .. room)
+    note("ready alone")
+    local state
+    waitUntil(function()
+        state = QorMenu.Online().state
+        return state ~= "InLobby"
+    end, 180)
+    if state ~= "InLobby" then
+        fault("rooms", "ready alone in room %d, the lobby went on to %s instead of waiting for the others", room, state)
+        return false
+    end
+    if not theLobby().ready then
+        fault("rooms", "ready alone in room %d, the lobby does not show the player ready", room)
+    end
+    press("Cancel")
+    settleLobby("Back on the ready list, alone in room " .. room)
+    if theLobby().ready or not atLobby() then
+        fault("back", "Back on the ready list left room %d's player ready (list %s, inputs to %s)", room,
+            tostring(theLobby().list), tostring(QorMenu.Handler()))
+        return backToLobby(room)
+    end
+    return true
+end
+
+-- A seeded burst of presses on consecutive frames; a leave prompt it brings is answered no.
+local function roomBurst(room)
+    for _ = 1, 4 + random(8) do
+        if QorMenu.Prompt() == LEAVE_PROMPT then break end
+        if not QorMenu.Online().lobby and not theLobby().list and QorMenu.Handler() ~= "QorLobbyPanel" and
+            not QorMenu.Prompt() then break end
+        press(ROOM_INPUTS[random(#ROOM_INPUTS)])
+    end
+    settle("a burst of presses in room " .. room)
+    checkTexts()
+    checkOwners("a burst of presses in room " .. room)
+    return backToLobby(room)
+end
+
+-- The team list: the next team that takes. The lobby's team, its slot's and its car change.
+local function chooseTeam(room)
+    local before, carBefore = theLobby().team, ownCar()
+    toItem(0)
+    press("Validate")
+    settle("the team item of room " .. room)
+    if theLobby().list ~= "team" then
+        fault("rooms", "Validate on the team item of room %d opened %s", room, tostring(theLobby().list))
+        return backToLobby(room)
+    end
+    press("Down")
+    for _ = 1, 6 do
+        press("Right")
+        press("Validate")
+        settleLobby("a team validated in room " .. room)
+        if not listHasInputs() then break end -- a team not installed is not taken: the next
+    end
+    local l = theLobby()
+    if listHasInputs() or l.team == before or l.slotTeam ~= l.team then
+        fault("rooms", "a lobby whose choices do not take: room %d's team list (team %s before, %s now, slot %s, list %s)",
+            room, tostring(before), tostring(l.team), tostring(l.slotTeam), tostring(l.list))
+        return backToLobby(room)
+    end
+    tell("rooms: room %d team %d: %s (was %s)", room, l.team, ownCar(), carBefore)
+    note("team chosen")
+    return backToLobby(room)
+end
+
+-- The stage list: another special (or rally) validated; the stage shown changes.
+local function chooseStage(room)
+    local before = theLobby().stage
+    -- the next special of the rally, else the one before, else the next or the last rally; a
+    -- choice the list refuses (not installed) stays open
+    local rally = {"Up", "Up", "Up", "Up"} -- the list keeps its line between openings
+    for _, moves in ipairs({{"Down", "Right"}, {"Down", "Left"}, {"Right"}, {"Left"}}) do
+        toItem(1)
+        press("Validate")
+        settle("the stage item of room " .. room)
+        if theLobby().list ~= "stage" then
+            fault("rooms", "Validate on the stage item of room %d opened %s", room, tostring(theLobby().list))
+            return backToLobby(room)
+        end
+        for _, input in ipairs(rally) do press(input) end
+        for _, input in ipairs(moves) do press(input) end
+        press("Validate")
+        settleLobby("a stage validated in room " .. room)
+        if listHasInputs() then
+            press("Cancel")
+            settleLobby("Back on the stage list of room " .. room)
+            if QorMenu.Prompt() == "PromptCancel" then
+                press("Validate")
+                settleLobby("the stage list's changes dropped")
+            end
+        end
+        if theLobby().stage ~= before then break end
+    end
+    local l = theLobby()
+    if listHasInputs() or l.stage == before then
+        fault("rooms", "a lobby whose choices do not take: room %d's stage list (%s before, %s now, list %s)", room,
+            tostring(before), tostring(l.stage), tostring(l.list))
+        return backToLobby(room)
+    end
+    tell("rooms: room %d stage: %s", room, l.stage)
+    note("stage chosen")
+    return backToLobby(room)
+end
+
+-- The setup list: its first choice validated brings the lobby back with the inputs.
+local function chooseSetup(room)
+    toItem(2)
+    press("Validate")
+    settle("the setup item of room " .. room)
+    if theLobby().list ~= "setup" then
+        fault("rooms", "Validate on the setup item of room %d opened %s", room, tostring(theLobby().list))
+        return backToLobby(room)
+    end
+    press("Validate")
+    settleLobby("a setup validated in room " .. room)
+    if not atLobby() then
+        fault("rooms", "a lobby whose choices do not take: room %d's setup list left %s on top (list %s, inputs to %s)",
+            room, tostring(top()), tostring(theLobby().list), tostring(QorMenu.Handler()))
+        return backToLobby(room)
+    end
+    note("setup chosen")
+    return true
+end
+
+-- Ready with the other player there, then Back on the ready list.
+local function readyAndBack(room)
+    press("Secondary")
+    settle("ready in room " .. room)
+    if not theLobby().ready or theLobby().list ~= "ready" then
+        fault("rooms", "Secondary in room %d: ready %s, list %s", room, tostring(theLobby().ready),
+            tostring(theLobby().list))
+        return backToLobby(room)
+    end
+    press("Cancel")
+    settleLobby("Back on the ready list in room " .. room)
+    if theLobby().ready or not atLobby() then
+        fault("back", "Back on the ready list did nothing in room %d (ready %s, list %s, inputs to %s, state %s)", room,
+            tostring(theLobby().ready), tostring(theLobby().list), tostring(QorMenu.Handler()), QorMenu.Online().state)
+        return backToLobby(room)
+    end
+    note("ready list left")
+    return true
+end
+
+local function roomActions(room)
+    if not readyAlone(room) then return false end
+    if not waitUntil(function() return lobbyPlayers() >= 2 end, 1800) then
+        fault("rooms", "nobody came into room %d", room)
+        return false
+    end
+    settle("the other player in room " .. room)
+    tell("rooms: room %d holds %d players", room, lobbyPlayers())
+    return roomBurst(room) and chooseTeam(room) and chooseStage(room) and chooseSetup(room) and readyAndBack(room)
+end
+
+-- Leaves the room with the leave prompt's yes; true once the home menu is up with no session.
+local function leaveByPrompt(room)
+    press("Cancel")
+    settle("Back on room " .. room .. "'s lobby")
+    if QorMenu.Prompt() ~= LEAVE_PROMPT then
+        fault("back", "Back on room %d's lobby did not ask to leave (prompt %s)", room, tostring(QorMenu.Prompt()))
+        return false
+    end
+    press("Validate")
+    if not waitUntil(function() return isTop("MainMenu3d") and QorMenu.Online().state == "None" end, 1200) then
+        fault("rooms", "room %d's leave did not end on the home menu (top %s, state %s)", room, tostring(top()),
+            QorMenu.Online().state)
+        return false
+    end
+    settle("room " .. room .. " left")
+    tell("rooms: room %d left by the leave prompt", room)
+    return true
+end
+
+-- The platform service goes (the test stops it): the lobby tells so; the player leaves.
+local function leaveWithoutService(room)
+    leaveWord("stop-service")
+    if not waitUntil(function() return QorMenu.Prompt() == SERVICE_NOTICE end, 1800) then
+        fault("rooms", "room %d's lobby never told that the service is lost (prompt %s)", room, tostring(QorMenu.Prompt()))
+    else
+        note("service notice")
+        press("Validate") -- seen
+        settle("the service notice seen")
+    end
+    backToLobby(room)
+    local ok = leaveByPrompt(room)
+    leaveWord("room-left")
+    if not waitUntil(function() return hasWord("service-back") end, 3600) then
+        fault("rooms", "the service did not come back after room %d", room)
+        return false
+    end
+    frames(120)
+    return ok
+end
+
+local function roomsWalk()
+    local seeds = CFG.Rooms and CFG.Rooms.Seeds or {11, 23, 37}
+    -- the game starts on the home menu; the online service is on
+    for room = 1, 3 do
+        seed = seeds[(room - 1) % #seeds + 1]
+        state, trail = seed, {}
+        lastTop, lastOnline = nil, nil
+        tell("rooms: room %d, seed %d", room, seed)
+        if not openRoom(room) then return end
+        if not roomActions(room) then return end
+        if room == 1 then
+            if not leaveByPrompt(room) then return end
+        elseif room == 2 then
+            if not leaveWithoutService(room) then return end
+        else
+            -- the game quits in the lobby (the run's end): it must leave the room first
+            tell("rooms: room %d left by quitting the game", room)
+            leaveWord("quitting")
+        end
+    end
+end
+
 -- ---- the run ---------------------------------------------------------------------------------
 local walk = coroutine.create(function()
     -- the game starts on the home menu
@@ -1162,6 +1508,8 @@ local walk = coroutine.create(function()
         randomWalk()
     elseif CFG.Mode == "career" or CFG.Mode == "school" then
         careerWalk()
+    elseif CFG.Mode == "rooms" then
+        roomsWalk()
     else
         hurriedScreens()
     end

@@ -87,16 +87,10 @@ int QorLobby::Create(const char* pTableName, const char* pLuaFile)
     Graphics::HudNode* pSelectionRoot = QorNavigationMenu::GetSelectionNode();
     if (const int iStatus = m_TeamSelection.Create(this, pSelectionRoot))
         return iStatus;
-    m_TeamSelection.SetCallbacks(QorMakeGuardedCallback(m_pLife, &QorLobby::OnTeamChosen, this), nullptr,
-                                 QorMakeGuardedCallback(m_pLife, &QorLobby::OnSubmenuCancelled, this), nullptr);
     if (const int iStatus = m_RaceSelection.Create(this, pSelectionRoot))
         return iStatus;
-    m_RaceSelection.SetCallbacks(QorMakeGuardedCallback(m_pLife, &QorLobby::OnSpecialChosen, this), nullptr,
-                                 QorMakeGuardedCallback(m_pLife, &QorLobby::OnSubmenuCancelled, this), nullptr);
     if (const int iStatus = m_SetupSubmenu.Create(this, pSelectionRoot))
         return iStatus;
-    m_SetupSubmenu.SetCallbacks(QorMakeGuardedCallback(m_pLife, &QorLobby::OnSetupValidated, this), nullptr,
-                                QorMakeGuardedCallback(m_pLife, &QorLobby::OnSetupCancelled, this), nullptr);
 
     // The two lobby submenus live on clips of the lobby scene: the panel comes first.
     if (const int iStatus = m_Panel.Create(*this))
@@ -106,8 +100,7 @@ int QorLobby::Create(const char* pTableName, const char* pLuaFile)
         return iStatus;
     if (const int iStatus = m_ReadySubmenu.Create(this, pScene->GetChild("Ready")))
         return iStatus;
-    m_ReadySubmenu.SetCallbacks(nullptr, nullptr, QorMakeGuardedCallback(m_pLife, &QorLobby::OnReadyCancel, this),
-                                nullptr);
+    ArmSubmenus();
 
     m_aSavedItems = m_aItems;
     m_bReady = false;
@@ -117,6 +110,21 @@ int QorLobby::Create(const char* pTableName, const char* pLuaFile)
             pLabel->SetFit(true);
         }
     return 0;
+}
+
+void QorLobby::ArmSubmenus()
+{
+    // Bound to this opening's life token: a lobby closed for good drops them with the token,
+    // and the next opening binds them again.
+    m_TeamSelection.SetCallbacks(QorMakeGuardedCallback(m_pLife, &QorLobby::OnTeamChosen, this), nullptr,
+                                 QorMakeGuardedCallback(m_pLife, &QorLobby::OnSubmenuCancelled, this), nullptr);
+    m_RaceSelection.SetCallbacks(QorMakeGuardedCallback(m_pLife, &QorLobby::OnSpecialChosen, this), nullptr,
+                                 QorMakeGuardedCallback(m_pLife, &QorLobby::OnSubmenuCancelled, this), nullptr);
+    m_SetupSubmenu.SetCallbacks(QorMakeGuardedCallback(m_pLife, &QorLobby::OnSetupValidated, this), nullptr,
+                                QorMakeGuardedCallback(m_pLife, &QorLobby::OnSetupCancelled, this), nullptr);
+    m_ReadySubmenu.SetCallbacks(nullptr, nullptr, QorMakeGuardedCallback(m_pLife, &QorLobby::OnReadyCancel, this),
+                                nullptr);
+    m_bSubmenusArmed = true;
 }
 
 QorNetworkManager* QorLobby::GetNetworkManager() const
@@ -168,6 +176,9 @@ void QorLobby::Open()
     }
     m_iSelectionSlot = 0;
     m_uTeam = 0;
+    // a room after the one closed for good: its lists answer to this opening
+    if (!m_bSubmenusArmed)
+        ArmSubmenus();
     if (QorNetworkManager* pNetwork = ActiveSession()) {
         if (const Network::NetworkSlot* pSlot = pNetwork->FindSlot(pNetwork->FindLocalSlot()))
             m_uTeam = pSlot->uTeam;
@@ -175,6 +186,8 @@ void QorLobby::Open()
     }
     m_Panel.SetIdle(true);
     m_bReady = false;
+    m_eTitleShown = TitleShown::Items;
+    m_bWaitingLineShown = false;
     QorNavigationMenu::RefreshItems(0);
     QorNavigationMenu::Open();
 }
@@ -187,6 +200,7 @@ void QorLobby::Close()
     // due after it), and none of its lists keeps the inputs of the screens shown next.
     if (const QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance(); !pGui || !pGui->IsMenuInStack(this)) {
         m_pLife = QorMakeLifeToken();
+        m_bSubmenusArmed = false; // their callbacks went with the old token
         Input::InputHandler::PopCurrentHandler(&m_Panel);
         for (QorLobbySubmenu* pList : {&m_PlayerList, &m_ReadySubmenu})
             if (pList->IsOpen())

@@ -159,6 +159,8 @@ public:
     QorMenuCarPreview* GetCarPreview() const;
 
 private:
+    // The team, race, setup and ready lists' callbacks, on the life token of this opening.
+    void ArmSubmenus();
     // The network manager when its session is active, else null.
     QorNetworkManager* ActiveSession() const;
     // The ready submenu after the player list closed (a QorMemberCallbackInt's target).
@@ -167,7 +169,7 @@ private:
     void FillLines(const QorNetworkManager& network);
     void RefreshServiceNotice(const QorNetworkManager& network);
     // The countdown or the waiting line in the navigation title and information line.
-    void RefreshCountdown(const QorNetworkManager& network, bool bEveryoneReady);
+    void RefreshCountdown(const QorNetworkManager& network, bool bEveryoneReady, bool bItemsGone);
     void AddLegend(const std::u16string& sText);
 
     QorTeamSelectionSubmenu m_TeamSelection;
@@ -180,6 +182,11 @@ private:
     std::vector<QorNavigationMenuItem> m_aSavedItems; // as declared by Lobby.LUA
     bool m_bReady = false;                            // the local slot was ready at the last update
     bool m_bServiceNoticeShown = false;
+    bool m_bSubmenusArmed = false; // the lists' callbacks hold the current life token
+    // What the navigation title shows: the items, the ready player's wait, or the countdown.
+    enum class TitleShown { Items, Waiting, Countdown };
+    TitleShown m_eTitleShown = TitleShown::Items;
+    bool m_bWaitingLineShown = false; // the information line tells a lone ready player to wait
     QorLobbySubmenu m_PlayerList;
     QorLobbySubmenu m_ReadySubmenu;
     // Legend pieces, built once.

@@ -53,16 +53,19 @@ int QorLobby::Manage()
     FillLines(*pNetwork);
 
     const int iLocal = pNetwork->FindLocalSlot();
+    bool bItemsGone = false;
     if (pNetwork->IsSlotReady(iLocal)) {
         m_bReady = true;
-        m_aItems.clear(); // a ready player has no menu actions: back is the way out
+        // a ready player has no menu actions: back is the way out
+        bItemsGone = !m_aItems.empty();
+        m_aItems.clear();
     } else {
         if (m_ReadySubmenu.IsOpen())
             m_ReadySubmenu.Close(nullptr);
         m_bReady = false;
         RefreshItemActions(pNetwork->IsHost());
     }
-    RefreshCountdown(*pNetwork, bEveryoneReady);
+    RefreshCountdown(*pNetwork, bEveryoneReady, bItemsGone);
     if (const QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance)
         m_Panel.FillStageInfo({pRaces->m_iRallyIndex, pRaces->m_iSpecialIndex, pRaces->m_TimeOfDay, pRaces->m_Weather});
     return 0;
@@ -86,14 +89,23 @@ void QorLobby::FillLines(const QorNetworkManager& network)
     }
 }
 
-void QorLobby::RefreshCountdown(const QorNetworkManager& network, bool bEveryoneReady)
+void QorLobby::RefreshCountdown(const QorNetworkManager& network, bool bEveryoneReady, bool bItemsGone)
 {
+    // The strip and the title's animation are drawn again only when what they show changes:
+    // started every frame, an animation never plays out and the scene records every start.
     Graphics::FlashRenderer* pTitle = TitleFlash();
+    const TitleShown eShown = bEveryoneReady ? TitleShown::Countdown : m_bReady ? TitleShown::Waiting : TitleShown::Items;
+    const bool bChanged = eShown != m_eTitleShown || bItemsGone;
+    m_eTitleShown = eShown;
     if (bEveryoneReady) {
-        QorNavigationMenu::RefreshItems(0);
+        if (bChanged) {
+            QorNavigationMenu::RefreshItems(0);
+            if (pTitle) {
+                pTitle->SubAutoplay("Titre1", "chrono");
+                pTitle->FillSublabel(kTitleChrono, kCountdownText);
+            }
+        }
         if (pTitle) {
-            pTitle->SubAutoplay("Titre1", "chrono");
-            pTitle->FillSublabel(kTitleChrono, kCountdownText);
             char acSeconds[32];
             std::snprintf(acSeconds, sizeof(acSeconds), "%.2f", static_cast<double>(network.GetTimeOutRemaining()));
             pTitle->FillSublabel("Titre1.TXT_Chrono", Core::Utf8ToWide(acSeconds).c_str());
@@ -102,17 +114,23 @@ void QorLobby::RefreshCountdown(const QorNetworkManager& network, bool bEveryone
     }
     if (!m_bReady)
         return;
-    if (pTitle) {
-        pTitle->SubAutoplay("Titre1", "idle");
-        pTitle->FillSublabel("Titre1.TXT_Chrono", u"");
-    }
-    QorNavigationMenu::RefreshItems(0);
     int iUsed = 0;
     for (int i = 0; i < Network::kNetworkSlotCount; ++i)
         iUsed += network.IsSlotUsedRaw(i) ? 1 : 0;
-    if (iUsed <= 1)
-        if (Graphics::HudNode* pInfo = QorNavigationMenu::GetNavigationInfo())
+    const bool bAlone = iUsed <= 1;
+    if (bChanged || bAlone != m_bWaitingLineShown) {
+        if (pTitle) {
+            pTitle->SubAutoplay("Titre1", "idle");
+            pTitle->FillSublabel("Titre1.TXT_Chrono", u"");
+        }
+        QorNavigationMenu::RefreshItems(0); // the information line of no item
+        m_bWaitingLineShown = false;
+    }
+    if (bAlone)
+        if (Graphics::HudNode* pInfo = QorNavigationMenu::GetNavigationInfo()) {
             pInfo->FillSublabel("TXT_Info", kWaitingText);
+            m_bWaitingLineShown = true;
+        }
 }
 
 // ---- Bindings and items -------------------------------------------------------------------------

@@ -142,13 +142,31 @@ std::string QorLobbyPanel::WithSelection(int iLine, const char* pAnimation) cons
     return std::string(pAnimation) + (iLine == m_iSelectedLine ? "_selection" : "");
 }
 
+void QorLobbyPanel::PlayChanged(HudNode* pNode, const std::string& sLabel, std::string& sPlayed)
+{
+    if (sLabel == sPlayed)
+        return;
+    sPlayed = sLabel;
+    Play(pNode, sLabel);
+}
+
+void QorLobbyPanel::ForgetPlayed()
+{
+    for (Line& line : m_aLines) {
+        line.sPlayed.clear();
+        line.sTickPlayed.clear();
+        line.sMicPlayed.clear();
+    }
+}
+
 void QorLobbyPanel::FillFreeLine(int iLine)
 {
     HudNode* pNode = LineNode(iLine);
     if (!pNode)
         return;
-    Play(pNode, WithSelection(iLine, "empty"));
-    Play(pNode->GetChild("Coche"), WithSelection(iLine, "idle"));
+    Line& line = m_aLines[static_cast<size_t>(iLine)];
+    PlayChanged(pNode, WithSelection(iLine, "empty"), line.sPlayed);
+    PlayChanged(pNode->GetChild("Coche"), WithSelection(iLine, "idle"), line.sTickPlayed);
     SetText(pNode, "TXT_Name", u"");
     SetTextId(pNode, "TXT_AddPlayer", kFreeCountryText);
     SetTextId(pNode, "TXT_EmptySlot", kEmptySlotText);
@@ -161,10 +179,10 @@ void QorLobbyPanel::FillPlayerLine(int iLine, const char* pAnimation, const std:
     if (!pNode || !pAnimation)
         return;
     Line& line = m_aLines[static_cast<size_t>(iLine)];
-    Play(pNode, WithSelection(iLine, pAnimation));
+    PlayChanged(pNode, WithSelection(iLine, pAnimation), line.sPlayed);
     SetText(pNode, "TXT_AddPlayer", u"");
     SetText(pNode, "TXT_EmptySlot", u"");
-    Play(pNode->GetChild("Coche"), WithSelection(iLine, bReady ? "checked" : "idle"));
+    PlayChanged(pNode->GetChild("Coche"), WithSelection(iLine, bReady ? "checked" : "idle"), line.sTickPlayed);
 
     const TeamData* pTeam = Team(iTeam);
     const CarData* pCar = pTeam ? pTeam->m_pCar : nullptr;
@@ -184,7 +202,7 @@ void QorLobbyPanel::FillPlayerLine(int iLine, const char* pAnimation, const std:
         PutSkin(pNode, "Drapeau", kFlagSkinset, QorNationality(uCountry).GetName());
     }
     SetText(pNode, "TXT_Name", sName);
-    Play(pNode->GetChild("Mic"), WithSelection(iLine, bTalking ? "speak" : "idle"));
+    PlayChanged(pNode->GetChild("Mic"), WithSelection(iLine, bTalking ? "speak" : "idle"), line.sMicPlayed);
 }
 
 void QorLobbyPanel::FillHost(const std::u16string& sName)
@@ -230,6 +248,7 @@ void QorLobbyPanel::SetIdle(bool bIdle)
     if (bIdle) {
         if (m_pScene)
             m_pScene->AutoPlay("idle");
+        ForgetPlayed();
         return;
     }
     Stop();
@@ -241,6 +260,7 @@ void QorLobbyPanel::Stop()
         m_pScene->Stop();
     m_iStageShown = -1;
     m_iRallyShown = -1;
+    ForgetPlayed();
 }
 
 std::u16string QorLobbyPanel::GetLineText(int iLine, const char* pLabel) const

@@ -6,7 +6,8 @@
 // list: while the list is open, up and down move the selected line.
 //
 // Team and country shown are redrawn only when they change, so the pictures are not rebuilt
-// every frame; a spectator's line keeps the last car picture it had.
+// every frame; a spectator's line keeps the last car picture it had. The lines' animations
+// likewise start only when they change: a lobby drawn every frame for an hour costs nothing.
 #include "game/menu/frontend/QorRaceSelection.h"
 #include "platform/gui/FlashRenderer.h"
 #include "platform/input/GenericInputHandler.h"
@@ -36,6 +37,10 @@ public:
         int iTeamShown = -1;       // -1: none yet
         uint8_t uCountryShown = 255; // 255: none yet
         Brenmor::Graphics::HudNode* pNode = nullptr; // "Player_<n>", owned by the scene
+        // The animations the line, its tick and its microphone play: a fill started again
+        // only what changed (a label restarted every frame never plays out, and the scene
+        // keeps a record of every start). Empty: none since the scene last stopped.
+        std::string sPlayed, sTickPlayed, sMicPlayed;
     };
 
     QorLobbyPanel() = default;
@@ -87,6 +92,10 @@ public:
 
 private:
     Brenmor::Graphics::HudNode* LineNode(int iLine) const;
+    // Plays the label on the node unless it is the one last played there.
+    static void PlayChanged(Brenmor::Graphics::HudNode* pNode, const std::string& sLabel, std::string& sPlayed);
+    // The lines' animations play again at their next fill (the scene was stopped or restarted).
+    void ForgetPlayed();
     // The animation with "_selection" appended on the selected line.
     std::string WithSelection(int iLine, const char* pAnimation) const;
 

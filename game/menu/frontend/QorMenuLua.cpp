@@ -15,6 +15,7 @@
 #include "game/menu/settings/QorInputMenu.h"
 #include "game/menu/frontend/QorLobby.h"
 #include "game/menu/frontend/QorMain.h"
+#include "game/network/QorNetworkManager.h"
 #include "game/menu/framework/QorNavigationMenu.h"
 #include "game/menu/framework/QorNavigationSubmenu.h"
 #include "platform/core/Log.h"
@@ -374,6 +375,65 @@ int Online(lua_State* L)
     return 1;
 }
 
+// The lobby menu as its player reads it, or nil while the front end has none: whether it is
+// on top, the team it chose (position in the race manager's teams) and the team its slot
+// announces, whether the player is ready, which of its lists is open ("team", "stage",
+// "setup", "players", "ready"), the stage and host shown, and its eight lines (name, car
+// name, ready tick; a free line has an empty name).
+int Lobby(lua_State* L)
+{
+    const QorLobby* pLobby = QorLobby::s_pInstance;
+    QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance();
+    if (!pLobby) {
+        lua_pushnil(L);
+        return 1;
+    }
+    lua_newtable(L);
+    lua_pushboolean(L, pGui && pGui->GetTopMenu() == pLobby ? 1 : 0);
+    lua_setfield(L, -2, "top");
+    lua_pushinteger(L, static_cast<lua_Integer>(pLobby->GetTeamIndex()));
+    lua_setfield(L, -2, "team");
+    const QorNetworkManager* pNetwork = pLobby->GetNetworkManager();
+    const Network::NetworkSlot* pSlot = pNetwork ? pNetwork->FindSlot(pNetwork->FindLocalSlot()) : nullptr;
+    if (pSlot) {
+        lua_pushinteger(L, static_cast<lua_Integer>(pSlot->uTeam));
+        lua_setfield(L, -2, "slotTeam");
+    }
+    lua_pushboolean(L, pLobby->IsReady() ? 1 : 0);
+    lua_setfield(L, -2, "ready");
+    const QorNavigationSubmenu* pSubmenu = pLobby->GetActiveSubmenu();
+    QorLobby& lobby = const_cast<QorLobby&>(*pLobby);
+    const char* pList = !pSubmenu                                   ? nullptr
+                        : pSubmenu == &lobby.GetTeamSelection()     ? "team"
+                        : pSubmenu == &lobby.GetRaceSelection()     ? "stage"
+                        : pSubmenu == &lobby.GetSetupSubmenu()      ? "setup"
+                        : pSubmenu == &lobby.GetPlayerListSubmenu() ? "players"
+                        : pSubmenu == &lobby.GetReadySubmenu()      ? "ready"
+                                                                    : "other";
+    if (pList) {
+        lua_pushstring(L, pList);
+        lua_setfield(L, -2, "list");
+    }
+    const QorLobby::StageShown shown = pLobby->GetShownStage();
+    lua_pushstring(L, Core::WideToUtf8(shown.sRally + u", " + shown.sStage).c_str());
+    lua_setfield(L, -2, "stage");
+    lua_pushstring(L, Core::WideToUtf8(shown.sHost).c_str());
+    lua_setfield(L, -2, "host");
+    lua_newtable(L);
+    for (int i = 0; i < QorLobbyPanel::kLineCount; ++i) {
+        lua_newtable(L);
+        lua_pushstring(L, Core::WideToUtf8(pLobby->GetShownName(i)).c_str());
+        lua_setfield(L, -2, "name");
+        lua_pushstring(L, Core::WideToUtf8(lobby.GetPanel().GetLineText(i, "TXT_Car")).c_str());
+        lua_setfield(L, -2, "car");
+        lua_pushboolean(L, pLobby->IsShownReady(i) ? 1 : 0);
+        lua_setfield(L, -2, "ready");
+        lua_rawseti(L, -2, i + 1);
+    }
+    lua_setfield(L, -2, "lines");
+    return 1;
+}
+
 } // namespace
 
 namespace QorMenuLua {
@@ -412,7 +472,7 @@ void Bind(Core::LuaScript* pLua)
         {"Text", &Text},   {"Label", &Label}, {"Submenu", &Submenu}, {"OpenGameplayMenu", &OpenGameplayMenu},
         {"Prompt", &Prompt}, {"Handler", &Handler}, {"DebugPath", &DebugPath},
         {"ShownTexts", &ShownTexts}, {"Transitions", &Transitions}, {"QueuedPresses", &QueuedPresses},
-        {"Control", &Control}, {"Capture", &Capture}, {"Online", &Online},
+        {"Control", &Control}, {"Capture", &Capture}, {"Online", &Online}, {"Lobby", &Lobby},
         {nullptr, nullptr},
     };
     lua_State* L = pLua->GetState();

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <malloc.h>
 #include <string>
 #include <unistd.h>
 
@@ -465,6 +467,102 @@ TEST_F(LobbyTest, ALobbyLeftForGoodLeavesNothingBehind)
         pGui->CloseAllMenus();
         for (int i = 0; i < Network::kNetworkSlotCount; ++i)
             m_network.ClearSlot(i);
+    }
+}
+
+// The lobby is made once and opened for every room of the run: a room after one the player
+// left takes the team, stage and ready choices as the first did, through the lists' own
+// buttons, and Back on the ready list makes the player unready again.
+TEST_F(LobbyTest, EveryRoomOfARunTakesTheListsChoicesAsTheFirst)
+{
+    QMUGuiManager* pGui = QMUGuiManager::GetInstance();
+    for (int iRoom = 1; iRoom <= 3; ++iRoom) {
+        SCOPED_TRACE("room " + std::to_string(iRoom));
+        Room(0, 0, {1});
+        OpenMenu();
+        // the team list: the next team, validated
+        const uint32_t uTeamBefore = m_pMenu->GetTeamIndex();
+        m_pMenu->OpenTeamSubmenu();
+        Settle();
+        ASSERT_EQ(m_pMenu->GetActiveSubmenu(), &m_pMenu->GetTeamSelection());
+        m_pMenu->GetTeamSelection().MoveDown(); // the team's line
+        m_pMenu->GetTeamSelection().MoveRight();
+        const TeamData* pChosen = m_pMenu->GetTeamSelection().GetSelectedCrew();
+        ASSERT_NE(pChosen, nullptr);
+        const int iChosen = m_pRaces->GetTeamIndex(pChosen);
+        ASSERT_NE(static_cast<uint32_t>(iChosen), uTeamBefore);
+        m_network.pRpc->sent.clear();
+        m_pMenu->GetTeamSelection().Validate();
+        Settle();
+        EXPECT_EQ(m_pMenu->GetTeamIndex(), static_cast<uint32_t>(iChosen));
+        EXPECT_EQ(m_network.GetLobbySlot(0).uTeam, iChosen) << "the others never see the team";
+        EXPECT_FALSE(m_network.pRpc->sent.empty());
+
+        // the stage list: another stage, validated
+        m_pMenu->EditSpecial();
+        Settle();
+        ASSERT_EQ(m_pMenu->GetActiveSubmenu(), &m_pMenu->GetRaceSelection());
+        const QorRaceSelection before{m_pRaces->m_iRallyIndex, m_pRaces->m_iSpecialIndex, m_pRaces->m_TimeOfDay,
+                                      m_pRaces->m_Weather};
+        m_pMenu->GetRaceSelection().MoveDown();
+        m_pMenu->GetRaceSelection().MoveRight();
+        const QorRaceSelection wanted = m_pMenu->GetRaceSelection().m_CurrentSelection;
+        ASSERT_FALSE(wanted.m_iRally == before.m_iRally && wanted.m_iSpecial == before.m_iSpecial &&
+                     wanted.m_eTimeOfDay == before.m_eTimeOfDay && wanted.m_eWeather == before.m_eWeather);
+        m_pMenu->GetRaceSelection().Validate();
+        Settle();
+        EXPECT_EQ(m_pRaces->m_iRallyIndex, wanted.m_iRally);
+        EXPECT_EQ(m_pRaces->m_iSpecialIndex, wanted.m_iSpecial);
+        EXPECT_EQ(m_pRaces->m_TimeOfDay, wanted.m_eTimeOfDay);
+        EXPECT_EQ(m_pRaces->m_Weather, wanted.m_eWeather);
+
+        // ready, then Back on the ready list
+        m_pMenu->ToggleReady();
+        Settle();
+        ASSERT_EQ(m_pMenu->GetActiveSubmenu(), &m_pMenu->GetReadySubmenu());
+        EXPECT_TRUE(m_network.IsSlotReady(0));
+        m_pMenu->GetReadySubmenu().Cancel();
+        Settle();
+        m_pMenu->Manage();
+        EXPECT_FALSE(m_network.IsSlotReady(0)) << "Back on the ready list did nothing";
+        EXPECT_FALSE(m_pMenu->GetReadySubmenu().IsOpen());
+        EXPECT_EQ(pGui->GetTopMenu(), m_pMenu.get());
+
+        // the room is left: the lobby goes off the stack until the next room
+        while (pGui->IsMenuInStack(m_pMenu.get()))
+            pGui->CloseCurrentMenu();
+        Settle();
+        pGui->CloseAllMenus();
+        for (int i = 0; i < Network::kNetworkSlotCount; ++i)
+            m_network.ClearSlot(i);
+    }
+}
+
+// A long wait in the lobby costs nothing: its lines, legend, ready state and stage are looked
+// at every frame, and nothing of it is kept per frame (the bound, well under a byte a frame,
+// leaves room for the allocator's own ups and downs).
+TEST_F(LobbyTest, ALongWaitInTheLobbyKeepsAFlatHeap)
+{
+    constexpr int kFrames = 216000; // an hour at 60 frames a second
+    constexpr double kBytesPerFrame = 0.5;
+    auto heap = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return static_cast<double>(info.uordblks) + static_cast<double>(info.hblkhd);
+    };
+    Room(0, 0, {1, 2});
+    OpenMenu();
+    for (const bool bReady : {false, true}) {
+        SCOPED_TRACE(bReady ? "ready" : "not ready");
+        m_network.SetReadyEvent(Network::NRE_LobbyReady, bReady);
+        for (int i = 0; i < 600; ++i)
+            QMUGuiManager::GetInstance()->Update(1.f / 60.f);
+        const double dBefore = heap();
+        for (int i = 0; i < kFrames; ++i)
+            QMUGuiManager::GetInstance()->Update(1.f / 60.f);
+        const double dGrowth = heap() - dBefore;
+        std::printf("lobby heap over %d frames (%s): %+.0f bytes\n", kFrames, bReady ? "ready" : "not ready", dGrowth);
+        EXPECT_LT(dGrowth, kFrames * kBytesPerFrame);
+        EXPECT_EQ(m_pMenu->IsReady(), bReady);
     }
 }
 
