@@ -686,6 +686,7 @@ local function careerChecks(what)
     checkOwners(what)
     local t, f, paused = top(), schoolFlow(), QorMenu.Online().paused
     if t then note("career " .. (atPark() and "park " or QorRallySchool and "school " or "") .. "screen " .. t) end
+    if careerState() then note("career state " .. careerState()) end
     if t and QorMenu.Handler() == DRIVING_HANDLER then
         fault("inputs", "%s is on top while the inputs go to the driving handler, after %s", t, what)
     end
