@@ -93,11 +93,12 @@ reached controls "screen QorNavigationMenu Controls" "capture armed" "capture ru
 # on them), the service park and its repairs, the specials (paused, given up) to a rally's end
 # and on; the game left a while on the headquarters and the service park (what it holds must
 # not grow); then the rally school's lessons with their pause menus and demonstrations
-walk career '{Mode = "career", Seeds = {11, 23, 37}, Presses = 600, IdleFrames = 3000}' 1800 500 6
+walk career '{Mode = "career", Seeds = {11, 23, 37}, Presses = 900, IdleFrames = 3000}' 2400 600 6
 reached career "career back on the headquarters: PromptReturnMain" "career back on the service park: PromptReturnMain" \
     "career school screen QorNavigationMenu Headquarters" "career park screen QorNavigationMenu Service park" \
     "career prompt PromptRepair" "career prompt GuiCareerGiveUp" "career screen EndStage" \
-    "career lesson from the headquarters" "career idle on the headquarters" "career idle on the service park"
+    "career lesson from the headquarters" "career state Podium" "career state SeasonPodium" \
+    "career idle on the headquarters" "career idle on the service park"
 walk school '{Mode = "school", Seeds = {11, 23, 37, 41}, Presses = 400}' 1600 200 0
 reached school "career prompt LessonStart" "career school screen QorNavigationMenu Pause" \
     "career school screen QorNavigationMenu Rally school"

@@ -694,6 +694,7 @@ local function careerChecks(what)
     checkOwners(what)
     local t, f, paused = top(), schoolFlow(), QorMenu.Online().paused
     if t then note("career " .. (atPark() and "park " or QorRallySchool and "school " or "") .. "screen " .. t) end
+    if careerState() then note("career state " .. careerState()) end
     if t and QorMenu.Handler() == DRIVING_HANDLER then
         fault("inputs", "%s is on top while the inputs go to the driving handler, after %s", t, what)
     end
@@ -841,7 +842,7 @@ end
 
 -- A root screen (the headquarters, the service park): Back asks about the main menu and,
 -- answered no, the screen is there again; then each of its items in turn with a burst of
--- presses inside, and Back to the screen. rootName is the screen's name on the stack.
+-- presses inside, and Back to the screen. name tells the screen; isRoot() says the player is on it.
 local function rootWalk(name, isRoot, items)
     local rootTop, rootLevel = top(), level()
     -- Back on the root screen, several times (the tenth as the first): it asks, or goes to
@@ -873,11 +874,7 @@ local function rootWalk(name, isRoot, items)
         -- back to the root: prompts answered no, Back pressed
         for _ = 1, 8 do
             if not isRoot() or (top() == rootTop and QorMenu.Submenu() == nil and not QorMenu.Prompt()) then break end
-            if QorMenu.Prompt() then
-                press("Cancel")
-            else
-                press("Cancel")
-            end
+            press("Cancel") -- a prompt answered no, a screen left
             settle("Back towards " .. name)
             if not careerChecks("Back towards " .. name) then return false end
         end
