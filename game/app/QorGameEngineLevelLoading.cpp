@@ -243,6 +243,22 @@ void QorGameEngine::QueueStageArchives()
     }
 }
 
+namespace {
+
+// The career's identity on the crew: the driver's names and the flag of the nationality
+// (none for a value that names no nationality).
+void DressCareerDriver(const QorCareerPlayerInfo& identity, QorLiveryInfo& crew)
+{
+    crew.sDriverFirstName = QorCareerPlayerInfo::GetFirstName(identity);
+    crew.sDriverLastName = QorCareerPlayerInfo::GetLastName(identity);
+    QorNationality nationality;
+    nationality.SetValue(identity.m_uNationality);
+    crew.sDriverNationality =
+        identity.m_uNationality < 80 && nationality.CheckEnumIsValid() ? std::string(nationality.GetName()) : std::string();
+}
+
+} // namespace
+
 void QorGameEngine::QueueCarAndGhost()
 {
     QorRaceManager* pRaceManager = QorRaceManager::s_pSingletonInstance;
@@ -259,10 +275,10 @@ void QorGameEngine::QueueCarAndGhost()
         if (pTeam) {
             m_pLoadedCar = pTeam->m_pCar;
             crew = QorLiveryInfo::FromTeam(*pTeam);
-            // a career car carries the player's driver and the contract's co-driver
-            if (pRaceManager->GetGameMode() == QorGameMode::MODE_CAREER && g_pQorCareerManager &&
-                g_pQorCareerManager->GetPlayerTeam() == pTeam)
-                crew = g_pQorCareerManager->BuildPlayerLiveryInfo();
+            // a career car carries the career's driver, whatever team the player drives for
+            if (pRaceManager->GetGameMode() == QorGameMode::MODE_CAREER && g_pQorCareerManager)
+                if (const QorCareerData* pRecord = g_pQorCareerManager->GetActiveRecord())
+                    DressCareerDriver(pRecord->m_PlayerInfo, crew);
         } else {
             m_pLoadedCar = pRaceManager->GetDefaultCarData();
             crew = QorLiveryInfo::DefaultForCar(m_pLoadedCar);

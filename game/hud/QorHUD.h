@@ -183,6 +183,9 @@ public:
     static void UpdateCarSchematic(Brenmor::Graphics::FlashRenderer* pRenderer, QorHUD* pHud);
     // Counts the display down; at 0 the drawing hides unless the damage is critical.
     void UpdateCarSchematicTimer(float fDeltaSeconds);
+    // Worn-out electronics: the part warnings go dark (the flag clears and the looping red
+    // warnings of the drawing return to "idle") until the electronics are mended.
+    void ResetPartWarnings();
     static Brenmor::Math::Color DamageRatioToColor(float fRatio);
 
     // ---- podiums (QorHUDPodium.cpp) ----
@@ -299,6 +302,9 @@ public:
     bool m_bFadeEnabled = false; // the fade post-process is on
     // The co-driver's radio works; worn-out electronics break it and the voice becomes a crackle.
     bool m_bCopilotRadio = true;
+    // The drawing loops its red warning on parts about to fail only while this is set; worn-out
+    // electronics clear it.
+    bool m_bPartWarnings = true;
     float m_fFadeBlend = 1.f;    // its "fBlend": 1 - fade time / fade maximum
     bool m_b3DListVisible = false; // the in-world 3D list, shown in the cockpit views
     int m_iDisplayedSector = 0;

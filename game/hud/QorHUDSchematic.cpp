@@ -63,6 +63,16 @@ bool IsLocalNetworkSpectator()
     return pSlot && pSlot->bSpectator;
 }
 
+// A part of a corner is drawn by its own node ("Brake_T_L"), or by its name and the corner's suffix.
+FlashRenderer* PartNode(FlashRenderer& renderer, const MechaPartLife& part)
+{
+    FlashRenderer* pChild = AsFlash(renderer.GetChild(part.m_Name.c_str()));
+    if (!pChild && part.m_WheelPosition >= 0 && part.m_WheelPosition < 4)
+        pChild = AsFlash(
+            renderer.GetChild((std::string(part.m_Name.c_str()) + kPositionSuffixes[part.m_WheelPosition]).c_str()));
+    return pChild;
+}
+
 const QorWearAndTearManager* WearOf(const Va2Vehicle* pCar)
 {
     return pCar && pCar->GetOwner() ? GameServices::GetComponent<QorWearAndTearManager>(pCar->GetOwner()) : nullptr;
@@ -153,18 +163,29 @@ void QorHUD::UpdateCarSchematic(FlashRenderer* pRenderer, QorHUD* pHud)
         return;
     for (uint32_t i = 0; i < pWear->m_MechaPartLifeFactory.GetCount(); ++i) {
         const MechaPartLife& part = *pWear->m_MechaPartLifeFactory.GetElementAt(i);
-        // a part of a corner is drawn by its own node ("Brake_T_L"), or by its name and the corner's suffix
-        FlashRenderer* pChild = AsFlash(pRenderer->GetChild(part.m_Name.c_str()));
-        if (!pChild && part.m_WheelPosition >= 0 && part.m_WheelPosition < 4)
-            pChild = AsFlash(
-                pRenderer->GetChild((std::string(part.m_Name.c_str()) + kPositionSuffixes[part.m_WheelPosition]).c_str()));
+        FlashRenderer* pChild = PartNode(*pRenderer, part);
         if (!pChild)
             continue;
         const float fRatio = part.GetLifeRatio();
         pChild->SetColor(DamageRatioToColor(1.f - fRatio));
-        if (fRatio >= kCriticalWearRatio)
+        if (fRatio >= kCriticalWearRatio && pHud->m_bPartWarnings)
             pChild->PlayThenLoop("red_loop", "", "");
         else
+            pChild->AutoPlay("idle");
+    }
+}
+
+void QorHUD::ResetPartWarnings()
+{
+    m_bPartWarnings = false;
+    FlashRenderer* pRenderer = m_schematic.pNode.Get();
+    const QorWearAndTearManager* pWear = WearOf(m_pRaceStats ? m_pRaceStats->GetVehicle() : nullptr);
+    if (!pRenderer || !pWear)
+        return;
+    for (uint32_t i = 0; i < pWear->m_MechaPartLifeFactory.GetCount(); ++i) {
+        const MechaPartLife& part = *pWear->m_MechaPartLifeFactory.GetElementAt(i);
+        FlashRenderer* pChild = PartNode(*pRenderer, part);
+        if (pChild && pChild->GetCurrentLabel() == "red_loop")
             pChild->AutoPlay("idle");
     }
 }

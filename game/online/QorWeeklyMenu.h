@@ -141,7 +141,12 @@ public:
     // Fills an event panel ("WeeklyInfo" or "PastWeeklyInfo") with an event.
     void FillEventInfoPanel(Brenmor::Graphics::FlashRenderer* pPanel, const QorEvent& event);
     void FillCountdown(Brenmor::Graphics::HudNode* pCounter);
-    void FillDayStrip(Brenmor::Graphics::HudNode* pPanel, const QorEvent& event);
+    // The same for a screen without a weekly menu (the race's pause and start menus): the
+    // panel's fill answers today's cell of its day strip (0 when it shows none); the
+    // countdown keeps the minutes it showed in iLastMinutes (a new minute plays "seconde").
+    static int FillEventPanel(Brenmor::Graphics::FlashRenderer* pPanel, const QorEvent& event);
+    static void FillEventCountdown(Brenmor::Graphics::HudNode* pCounter, const QorEvent& event, int& iLastMinutes);
+    static int FillDayStrip(Brenmor::Graphics::HudNode* pPanel, const QorEvent& event);
     // The four cells ending on the event's last day, for a now (s since 1970, UTC).
     static DayStrip ComputeDayStrip(int64_t iNow, const std::tm& dateEnd);
     // Days in a month (0-11) of a Gregorian year.

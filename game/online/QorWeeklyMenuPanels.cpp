@@ -132,14 +132,13 @@ QorWeeklyMenu::DayStrip QorWeeklyMenu::ComputeDayStrip(int64_t iNow, const std::
     return strip;
 }
 
-void QorWeeklyMenu::FillDayStrip(Graphics::HudNode* pPanel, const QorEvent& event)
+int QorWeeklyMenu::FillDayStrip(Graphics::HudNode* pPanel, const QorEvent& event)
 {
     static constexpr const char* kWeekdays[] = {"EVENT_DAY_SUN", "EVENT_DAY_MON", "EVENT_DAY_TUE", "EVENT_DAY_WED",
                                                 "EVENT_DAY_THU", "EVENT_DAY_FRI", "EVENT_DAY_SAT"};
     const DayStrip strip = ComputeDayStrip(event.GetServerNow(), event.m_DateEnd);
-    m_iTodayCell = strip.iTodayCell;
     if (!pPanel)
-        return;
+        return strip.iTodayCell;
     for (int iCell = 1; iCell <= kDayCells; ++iCell) {
         const DayCell& cell = strip.aCells[iCell - 1];
         char acPath[64];
@@ -150,29 +149,38 @@ void QorWeeklyMenu::FillDayStrip(Graphics::HudNode* pPanel, const QorEvent& even
         std::snprintf(acPath, sizeof(acPath), "Compteur_Jours.Case%d.TXT_Jour", iCell);
         pPanel->FillSublabel(acPath, Text(kWeekdays[std::clamp(cell.iWeekday, 0, 6)]).c_str());
     }
+    return strip.iTodayCell;
 }
 
-void QorWeeklyMenu::FillCountdown(Graphics::HudNode* pCounter)
+void QorWeeklyMenu::FillCountdown(Graphics::HudNode* pCounter) { FillEventCountdown(pCounter, m_CurrentEvent, m_iLastMinutes); }
+
+void QorWeeklyMenu::FillEventCountdown(Graphics::HudNode* pCounter, const QorEvent& event, int& iLastMinutes)
 {
     if (!pCounter)
         return;
-    const QorEvent::TimeRemaining left = m_CurrentEvent.GetTimeRemaining();
+    const QorEvent::TimeRemaining left = event.GetTimeRemaining();
     if (auto* pDays = dynamic_cast<Graphics::FlashRenderer*>(pCounter->GetChild("Jours")))
         pDays->GotoFrame(left.iDays > 9 ? 1 : 0);
     pCounter->FillSublabel("Jours.TXT_Jours_N", WSprintf(u"%d", left.iDays).c_str());
     pCounter->FillSublabel("Heures.TXT_Heures_N", WSprintf(u"%02d", left.iHours).c_str());
     pCounter->FillSublabel("Minutes.TXT_Minutes_Num", WSprintf(u"%02d", left.iMinutes).c_str());
     pCounter->FillSublabel("Secondes.TXT_Secondes_Num", WSprintf(u"%02d", left.iSeconds).c_str());
-    if (left.iMinutes != m_iLastMinutes)
+    if (left.iMinutes != iLastMinutes)
         if (auto* pFlash = dynamic_cast<Graphics::FlashRenderer*>(pCounter))
             pFlash->AutoPlay("seconde");
-    m_iLastMinutes = left.iMinutes;
+    iLastMinutes = left.iMinutes;
 }
 
 void QorWeeklyMenu::FillEventInfoPanel(Graphics::FlashRenderer* pPanel, const QorEvent& event)
 {
+    if (const int iToday = FillEventPanel(pPanel, event); iToday > 0)
+        m_iTodayCell = iToday;
+}
+
+int QorWeeklyMenu::FillEventPanel(Graphics::FlashRenderer* pPanel, const QorEvent& event)
+{
     if (!pPanel)
-        return;
+        return 0;
     for (const char* pText : {"TXT_ScoreOnline", "TXT_TempsOnline", "TXT_ScorePersonnel", "TXT_TempsPersonnel"})
         pPanel->FillSublabel(pText, u"");
     for (const char* pGroup : {"Modificateurs_Score", "Modificateurs_Voiture"})
@@ -231,6 +239,7 @@ void QorWeeklyMenu::FillEventInfoPanel(Graphics::FlashRenderer* pPanel, const Qo
     pPanel->FillSublabel("TXT_RecordOnline", Colon("EVENT_ONLINE_RECORD").c_str());
     pPanel->FillSublabel("TXT_RecordPersonnel", Colon("EVENT_PERSONAL_BEST").c_str());
 
+    int iTodayCell = 0;
     if (bRunning) {
         pPanel->SubAutoplay("Compteur_Restant", "idle");
         pPanel->FillSublabel("TXT_TempsRestant", Text("EVENT_REMAINING_TIME").c_str());
@@ -240,7 +249,7 @@ void QorWeeklyMenu::FillEventInfoPanel(Graphics::FlashRenderer* pPanel, const Qo
         pPanel->FillSublabel("Compteur_Restant.Minutes.TXT_Minutes_T", Text("DATE_MINUTE_INITIAL").c_str());
         pPanel->FillSublabel("Compteur_Restant.Secondes.TXT_Secondes_T", Text("DATE_SECOND_INITIAL").c_str());
         pPanel->FillSublabel("Compteur_Restant.Secondes.TXT_Restant", Text("TIME_REMAINING").c_str());
-        FillDayStrip(pPanel, event);
+        iTodayCell = FillDayStrip(pPanel, event);
     } else {
         pPanel->StopSubFlash("Compteur_Restant");
         pPanel->FillSublabel("TXT_TempsRestant", Text("EVENT_ENDED").c_str());
@@ -251,6 +260,7 @@ void QorWeeklyMenu::FillEventInfoPanel(Graphics::FlashRenderer* pPanel, const Qo
             pPanel->SubAutoplay(acPath, "passe");
         }
     }
+    return iTodayCell;
 }
 
 void QorWeeklyMenu::FillStagePanel()

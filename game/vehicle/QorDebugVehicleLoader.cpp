@@ -13,6 +13,7 @@
 #include "platform/object/MemberMap.h"
 #include "platform/object/ObjectFactory.h"
 #include "platform/render/RenderUtils.h"
+#include "runtime/racing/camera/Va2CameraModeMgr.h"
 #include "runtime/racing/settings/Va2SettingMgr.h"
 
 using namespace Brenmor;
@@ -184,12 +185,16 @@ int QorDebugVehicleLoader::PostObjectInit(GameServices::CreationDesc& desc)
     QMU_LOG_FN(Core::LOG_INFO, 1, "QorDebugVehicleLoader::PostObjectInit", "QorDebugVehicleLoader::PostObjectInit : %s",
                m_carType.GetName());
     const CarData* pCar = CarAt(m_iLastSettingValue);
+    // the chosen car is the only one in play, driven by the one player
+    pManager->SetPlayAlone();
     QorVehicle* pSpawned = Spawner() ? Spawner()(0, pCar, kDriverName, QorTyreType(QorTyreType::TYPE_TARMAC)) : nullptr;
     if (!pSpawned) {
         QMU_LOG_FN(Core::LOG_ERROR, 1, "QorDebugVehicleLoader::PostObjectInit", "Car %s could not be spawned",
                    pCar ? pCar->GetName().c_str() : "(none)");
         return 0x10000;
     }
+    if (Va2CameraModeMgr* pCameras = Va2CameraModeMgr::s_pInstance; pCameras && !pManager->m_aVehicles.empty())
+        pCameras->SetTarget(pManager->m_aVehicles.back());
     return 0;
 }
 

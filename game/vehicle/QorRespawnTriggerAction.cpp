@@ -109,7 +109,8 @@ int QorRespawnTriggerAction::Manage(Game::GameContext&)
     QorVehicle* pCar = pActor ? GameServices::GetComponent<QorVehicle>(pActor) : nullptr;
     if (pCar && pCar->GetControl().GetIntValue() != Va2ControlKind::Network) {
         if (m_iPenaltyTime > 0 && pCar->m_pRaceStats && !pCar->m_pRaceStats->IsFinished()) {
-            pCar->m_pRaceStats->m_iPenalty += kPenaltyMs; // a finished car's time is final
+            // through the setter: the other players of a network race hear the new penalty
+            pCar->m_pRaceStats->SetPenaltyTime(pCar->m_pRaceStats->m_iPenalty + kPenaltyMs, true);
             // the HUD shows the penalty of the car it follows
             const QorHUD* pHud = QorHUD::GetInstance();
             if (pHud && pHud->GetFollowedStats() && pHud->GetFollowedStats()->GetVehicle() == pCar)

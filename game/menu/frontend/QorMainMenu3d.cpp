@@ -22,6 +22,7 @@
 #include "platform/lua/LuaScript.h"
 #include "platform/object/Actor.h"
 #include "platform/object/ObjectFactory.h"
+#include "platform/render/Material.h"
 #include "platform/render/ModelNodes.h"
 
 using namespace Brenmor;
@@ -237,6 +238,10 @@ int QorMainMenu3d::Create(const char* pPagesFile)
         slot.pNode->AddChild(slot.pBackground.Get());
         // the tile scene sits on the background's "Information" node, in front of it
         slot.pInformation = slot.pBackground->FindChildNode(StringId("Information"));
+        std::vector<Graphics::Mesh*> meshes;
+        Graphics::CollectMeshes(slot.pBackground.Get(), meshes);
+        for (Graphics::Mesh* pMesh : meshes)
+            pMesh->SwitchRenderFlag(kBackgroundClearedFlag, false);
         slot.pFlash = new FlashRenderer();
         if ((iResult = slot.pFlash->CreateFromFile(kTileScene, pName)) != 0)
             return iResult;
@@ -252,9 +257,28 @@ int QorMainMenu3d::Create(const char* pPagesFile)
         }
     }
 
+    // The event scenes the event tiles show, each with its copy for the selection frame.
+    static const std::pair<const char*, const char*> kEventScenes[] = {
+        {kBigEventScene, "BigEventFlash"}, {kMediumEventScene, "MediumEventFlash1"}, {kMediumEventScene, "MediumEventFlash2"}};
+    for (size_t i = 0; i < m_aEventScenes.size(); ++i)
+        for (Graphics::FlashRendererPtr* pScene : {&m_aEventScenes[i].pPlain, &m_aEventScenes[i].pSelected}) {
+            *pScene = new FlashRenderer();
+            if ((iResult = (*pScene)->CreateFromFile(kEventScenes[i].first, kEventScenes[i].second)) != 0)
+                return iResult;
+        }
+
     // The event tiles' placeholder pictures.
     if ((iResult = PreloadSkinset(kEventSkinset)) != 0)
         return iResult;
+
+    // The standard tiles' background is darkened (its material is the standard tiles' own).
+    std::vector<Graphics::Mesh*> standardMeshes;
+    Graphics::CollectMeshes(m_aSlots[Slot::St_Fond_01].pBackground.Get(), standardMeshes);
+    if (standardMeshes.size() == 1)
+        if (Graphics::Material* pMaterial = standardMeshes[0]->GetMaterial(0)) {
+            const float fGrey = static_cast<float>(kStandardTileGrey) / 255.f;
+            pMaterial->GetDefinition().SetVector(StringId("Color"), Math::Vector4(fGrey, fGrey, fGrey, 1.f));
+        }
 
     // Install progress, stacked onto the information box while a locked tile waits for content.
     auto* pInstall = new HudTextLabel();
@@ -524,13 +548,19 @@ void QorMainMenu3d::FillTile(int eSlot, bool bSelected, const MainMenu3dPage& pa
         break;
     }
     case 1:
-        pFlash->AutoPlay("ev1");
-        pFlash->ClearDummy("Evenement1");
-        break; // the large event scene joins here once the online events fill the tile
-    case 2:
-        pFlash->AutoPlay("ev2");
-        pFlash->ClearDummy("Evenement2");
-        break; // likewise the wide event scenes of slots 12 and 13
+    case 2: {
+        const char* pPlace = SlotFamily(eSlot) == 1 ? "Evenement1" : "Evenement2";
+        pFlash->AutoPlay(SlotFamily(eSlot) == 1 ? "ev1" : "ev2");
+        pFlash->ClearDummy(pPlace);
+        FlashRenderer* pEvent = GetEventScene(eSlot, bSelected);
+        HudNode* pDummy = pFlash->GetChild(pPlace);
+        if (!pEvent || !pDummy)
+            break; // the wide tiles 10 and 11 show no event
+        if (bSelected)
+            pEvent->Mimic(GetEventScene(eSlot, false));
+        pDummy->AddNode(pEvent);
+        break;
+    }
     default:
         pFlash->AutoPlay("ev3");
         pFlash->ClearDummy("Evenement3");
@@ -923,6 +953,21 @@ int QorMainMenu3d::Manage()
 }
 
 // ---- Accessors ----
+
+FlashRenderer* QorMainMenu3d::GetEventScene(int eSlot, bool bSelected) const
+{
+    int i = -1;
+    if (eSlot == Slot::Ev1_Fond_01 || eSlot == Slot::Ev1_Fond_02)
+        i = 0;
+    else if (eSlot == Slot::Ev2_Fond_03)
+        i = 1;
+    else if (eSlot == Slot::Ev2_Fond_04)
+        i = 2;
+    if (i < 0)
+        return nullptr;
+    const EventScene& scene = m_aEventScenes[static_cast<size_t>(i)];
+    return (bSelected ? scene.pSelected : scene.pPlain).Get();
+}
 
 FlashRenderer* QorMainMenu3d::GetTileFlash(int eSlot) const
 {

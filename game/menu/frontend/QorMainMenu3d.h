@@ -54,6 +54,12 @@ public:
     static constexpr const char* kBackgroundsSkinset = "DATA:/GUI_QOR5/Textures/Menus/Fonds.PSK";
     static constexpr const char* kFrameSkinset = "DATA:/GUI_QOR5/Textures/Menus/Menu3D_Fond.psk";
     static constexpr const char* kEventSkinset = "DATA:/GUI_QOR5/Textures/Menus/Defis_Case.psk";
+    static constexpr const char* kBigEventScene = "DATA:/GUI_QOR5/Flash/Menus/Element_Defis_CaseA.fls";
+    static constexpr const char* kMediumEventScene = "DATA:/GUI_QOR5/Flash/Menus/Element_Defis_CaseB.fls";
+    // The standard tiles' background is darkened to this (opaque) when the board is built.
+    static constexpr uint8_t kStandardTileGrey = 17;
+    // A render flag the tile backgrounds are built without.
+    static constexpr uint32_t kBackgroundClearedFlag = 0x100;
     static constexpr const char* kBoldFont = "DATA:/FONTS/QOR_Clean_Bold.FNT";
     static constexpr const char* kRomanFont = "DATA:/FONTS/QOR_Clean_Roman.FNT";
     // Pages the code gives a role.
@@ -113,6 +119,9 @@ public:
     static bool IsCell(int eCell);
     // The group animation of a slot's family ("st-st_d_end", ...).
     static const char* GetGroupAnimation(int eSlot);
+    // The event scene a slot shows (its plain copy, or the copy in the selection frame):
+    // the large one for slots 8 and 9, the wide ones for slots 12 and 13; null for the others.
+    Brenmor::Graphics::FlashRenderer* GetEventScene(int eSlot, bool bSelected) const;
 
     // Moves the cursor to the cell, selecting the tile there (or the first present tile of
     // the cell's list). True when the selected tile changed.
@@ -251,6 +260,11 @@ private:
     Brenmor::Graphics::HudNodePtr m_pLegend;
 
     // Online event tiles.
+    struct EventScene {
+        Brenmor::Graphics::FlashRendererPtr pPlain;    // on the tile
+        Brenmor::Graphics::FlashRendererPtr pSelected; // in the selection frame, mimicking the plain one
+    };
+    std::array<EventScene, 3> m_aEventScenes; // "BigEventFlash", "MediumEventFlash1", "MediumEventFlash2"
     std::array<MainMenuItemData*, 3> m_apEventTiles{};  // slots 8, 12, 13 of "Main" as declared; not owned
     std::array<std::u16string, 3> m_asEventDescriptions{u" ", u" ", u" "};
     std::vector<QorEvent> m_aShownEvents;

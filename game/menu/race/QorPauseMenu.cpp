@@ -15,6 +15,7 @@
 #include "game/menu/framework/QorGuiManagerCallback.h"
 #include "game/menu/framework/QorMenuTextIds.h"
 #include "game/menu/race/QorPauseOptionsMenu.h"
+#include "game/menu/race/QorRaceEventPanel.h"
 #include "game/menu/race/QorRallyCard.h"
 #include "game/race/QorRace.h"
 #include "game/race/QorRaceManager.h"
@@ -218,8 +219,7 @@ int QorPauseMenu::Create(const char*, const char*)
     m_iEventItem = -1;
     if (GameMode() == QorGameMode::MODE_WEEKLY_CHALLENGE) {
         m_iEventItem = AddItem("WEEKLY_CHALLENGE_INFO", "EMPTY", DummyCallback::s_GlobalDummyCallback);
-        if (const QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance)
-            m_pEventPanel->FillSublabel("TXT_Titre", pRaces->m_CurrentEvent.GetLocalizedTitle().c_str());
+        QorRaceEventPanel::Fill(m_pEventPanel.Get());
     }
     AddItem("MENU_PAUSE_OPTIONS", "MENU_PAUSE_OPTIONS_TIPS", QorMakeMemberCallback(this, &QorPauseMenu::OpenOptions));
     m_iRestartItem = AddItem("MENU_PAUSE_RESTARTSTAGE", "MENU_PAUSE_RESTARTSTAGE_TIPS", nullptr);
@@ -308,6 +308,8 @@ void QorPauseMenu::Close()
 int QorPauseMenu::Manage()
 {
     RefreshRaceInfo();
+    if (m_iEventItem >= 0 && GetSelectedIndex() == m_iEventItem && GameMode() == QorGameMode::MODE_WEEKLY_CHALLENGE)
+        QorRaceEventPanel::Update(m_pEventPanel.Get(), m_iCountdownMinutes, m_bScoresRequested);
     return 0;
 }
 
@@ -324,7 +326,7 @@ void QorPauseMenu::OnSelectionChanged()
             m_pPauseNode->Unlink();
         if (pRoot && m_pEventPanel)
             pRoot->AddNode(m_pEventPanel.Get());
-        m_bScoresRequested = true;
+        m_bScoresRequested = QorRaceEventPanel::AskScores();
     } else {
         m_sLegend = u"%%Cancel%% " + Localised(LocaId("GUI_BACK")) + u" %%Validate%% " +
                     Localised(LocaId("GUI_SELECT"));

@@ -70,6 +70,7 @@ public:
     }
     int GetRestartItem() const { return m_iRestartItem; }
     int GetEventItem() const { return m_iEventItem; }
+    bool IsWaitingForScores() const { return m_bScoresRequested; }
 
     QorPauseOptionsMenu* m_pOptionsMenu = nullptr; // not owned; set by the race
 
@@ -81,5 +82,6 @@ private:
     int m_iRestartItem = 2;
     int m_iEventItem = -1;
     bool m_bScoresRequested = false; // the weekly event panel waits for its scores
+    int m_iCountdownMinutes = -1;    // the minutes the event panel's countdown showed
     Brenmor::CallbackPtr m_pCloseCallback;
 };

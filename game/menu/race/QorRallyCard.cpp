@@ -7,6 +7,7 @@
 #include "game/career/QorCareerManager.h"
 #include "game/common/QorStageLength.h"
 #include "game/enums/QorWeatherEnums.h"
+#include "game/menu/frontend/QorStageChart.h"
 #include "game/race/QorRaceManager.h"
 #include "game/race/data/RallyData.h"
 #include "platform/core/WString.h"
@@ -104,6 +105,9 @@ void FillRallyCard(Graphics::HudNode* pScene)
     if (Graphics::HudNode* pTrace = pScene->GetChild("Trace.Trace"))
         pTrace->AddSkin(sTrace.c_str(), sSkinset.c_str(), sTrace.c_str(), Graphics::HC_HUDCOORDS_0, kPivotTopLeft,
                         kPivotTopLeft);
+
+    if (auto* pChart = dynamic_cast<Graphics::FlashRenderer*>(pScene->GetChild("Piste.Surface")))
+        QorStageChart::FillSurfaceInformations(nullptr, pChart, *pSpecial, nullptr);
 
     pScene->SubAutoplay("Temps.Meteo", WeatherLabel(*pRaces, *pRally));
 }

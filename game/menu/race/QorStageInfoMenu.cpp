@@ -6,6 +6,7 @@
 #include "game/common/QorMemberCallback.h"
 #include "game/enums/QorGameEnums.h"
 #include "game/menu/race/QorPauseOptionsMenu.h"
+#include "game/menu/race/QorRaceEventPanel.h"
 #include "game/menu/race/QorRallyCard.h"
 #include "game/race/QorRace.h"
 #include "game/race/QorRaceManager.h"
@@ -128,6 +129,7 @@ int QorStageInfoMenu::Create(const char*, const char*)
     if (eMode == QorGameMode::MODE_WEEKLY_CHALLENGE) {
         m_iEventItem = GetItemCount();
         AddItem("WEEKLY_CHALLENGE_INFO", DummyCallback::s_GlobalDummyCallback);
+        QorRaceEventPanel::Fill(m_pEventPanel.Get());
     }
     AddItem("MENU_PAUSE_OPTIONS", QorMakeMemberCallback(this, &QorStageInfoMenu::OpenOptions));
     if (QorCareerManager::IsCareerOrSeasonMode())
@@ -202,6 +204,8 @@ int QorStageInfoMenu::Manage()
     const QorRace* pRace = CurrentRace();
     if (!pRace || pRace->GetState() != Va2Race::STATE_COUNTDOWN)
         Update3DListMatrix();
+    if (m_iEventItem >= 0 && m_iSelected == m_iEventItem && GameMode() == QorGameMode::MODE_WEEKLY_CHALLENGE)
+        QorRaceEventPanel::Update(m_pEventPanel.Get(), m_iCountdownMinutes, m_bScoresRequested);
     return 0;
 }
 
@@ -217,7 +221,7 @@ void QorStageInfoMenu::OnSelectionChanged()
             m_pInfoScene->SetVisible(false);
         if (m_pEventPanel && pGui && pGui->GetHudRootNode())
             pGui->GetHudRootNode()->AddNode(m_pEventPanel.Get());
-        m_bScoresRequested = 1;
+        m_bScoresRequested = QorRaceEventPanel::AskScores();
     } else {
         m_sLegend = WSprintf(u"%%%%Cancel%%%% %ls %%%%Validate%%%% %ls", Text("GUI_BACK").c_str(),
                              Text("GUI_SELECT").c_str());
@@ -271,9 +275,10 @@ struct ReturnMainCallback : CallbackBase {
     size_t SizeOf() const override { return sizeof(ReturnMainCallback); }
     int Invoke() override
     {
-        // a network session leaves through the same return: the engine has no other
+        // a network session is left first (the others' race must not wait on a player who
+        // went); outside one this is the plain return
         Game::GameEngine* pEngine = Game::GameEngine::s_pInstance;
-        return pEngine ? pEngine->ReturnMain() : 0;
+        return pEngine ? pEngine->ReturnMainNetwork() : 0;
     }
 };
 } // namespace

@@ -50,6 +50,7 @@ public:
     Brenmor::Graphics::FlashRenderer* GetEventPanel() const { return m_pEventPanel.Get(); }
     Brenmor::Graphics::HudList3D* Get3DList() const { return m_p3DList.Get(); }
     int GetEventItem() const { return m_iEventItem; }
+    bool IsWaitingForScores() const { return m_bScoresRequested; }
     bool HasSavedOnce() const { return m_bSavedOnce != 0; }
 
     QorPauseOptionsMenu* m_pOptionsMenu = nullptr; // not owned
@@ -61,7 +62,7 @@ private:
     Brenmor::Graphics::FlashRendererPtr m_pEventPanel;
     Brenmor::StrongPtr<Brenmor::Graphics::HudList3D> m_p3DList;
     int m_iEventItem = -1;          // the weekly event's item, -1 when none
-    uint8_t m_bScoresRequested = 0; // the event's scores were asked for
-    uint8_t m_bSavedOnce = 0;       // the profile was saved at the first opening
-    float m_fEventCountdown = 0.f;  // s, the event panel's countdown timer
+    bool m_bScoresRequested = false; // the event's scores were asked for and not all answered
+    uint8_t m_bSavedOnce = 0;        // the profile was saved at the first opening
+    int m_iCountdownMinutes = -1;    // the minutes the event panel's countdown showed
 };

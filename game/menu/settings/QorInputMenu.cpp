@@ -13,6 +13,7 @@
 #include "platform/gui/MessageBoxManager.h"
 #include "platform/locale/LocaleManager.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -178,7 +179,11 @@ void QorInputMenu::Open()
         wheelPage.SetLines(aLines);
         if (bReadable) {
             char acText[24];
-            std::snprintf(acText, sizeof(acText), "%ld", static_cast<long>(pDriver->GetWheelRotationDegrees()));
+            // where the wheel is set now, not its full range (the driver keeps it as a ratio:
+            // to the nearest degree)
+            std::snprintf(acText, sizeof(acText), "%ld",
+                          std::lround(static_cast<double>(pDriver->GetWheelRotation()) *
+                                      static_cast<double>(pDriver->GetWheelRotationDegrees())));
             wheelPage.SetGaugeText(iRotationLine, std::u16string(acText, acText + std::strlen(acText)));
         }
     }

@@ -201,6 +201,9 @@ private:
     // The page line (index of its line array) of a parameter, -1 when none.
     int ParameterLine(int iKind, int iParameter) const;
     static int Percent(const QorControllerParameter& gauge, float fValue);
+    // The wheel's rotation in degrees at a ratio 0..1 of its range (from no lock to its
+    // full lock), cut to whole degrees: the rotation line's text while its gauge moves.
+    static long WheelRotationText(const Brenmor::Input::InputDriver& driver, double dRatio);
     void ResetDetectionState();
     void TakeReference();
     Brenmor::Input::JoystickState CurrentState(int iSlot) const;

@@ -314,16 +314,20 @@ void QorInputMenu::OnParameterLineChanged()
                 pBoxes->PopMessageBox(StringId("ThrustmasterUpdateDriver"));
             return;
         }
-        // the wheel turns from its lowest to its highest lock
-        const long lMin = 0;
-        const long lMax = pDriver->GetWheelRotationDegrees();
         char acText[24];
-        std::snprintf(acText, sizeof(acText), "%ld",
-                      static_cast<long>(lMin + static_cast<double>(iPercent) * 0.01 * static_cast<double>(lMax - lMin)));
+        std::snprintf(acText, sizeof(acText), "%ld", WheelRotationText(*pDriver, static_cast<double>(iPercent) * 0.01));
         page.SetGaugeText(iLine, Widen(acText));
         pDriver->SetWheelRotation(static_cast<float>(iPercent) * 0.01f);
     }
     page.m_bChanges = 1;
+}
+
+long QorInputMenu::WheelRotationText(const Input::InputDriver& driver, double dRatio)
+{
+    // the wheel turns from its lowest to its highest lock
+    const long lMin = 0;
+    const long lMax = driver.GetWheelRotationDegrees();
+    return static_cast<long>(static_cast<double>(lMin) + dRatio * static_cast<double>(lMax - lMin));
 }
 
 void QorInputMenu::ResetParameters()

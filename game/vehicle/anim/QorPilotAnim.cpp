@@ -71,6 +71,13 @@ float DriveInput(const QorVehicle& car, uint32_t uIndex)
     return (pSDK && pSDK->m_pVehicle) ? pSDK->m_pVehicle->mDriveDynData.getAnalogInput(uIndex) : 0.f;
 }
 
+// A session runs and this machine has its player's slot in it.
+bool HasLocalSessionPlayer()
+{
+    const Game::NetworkManager* pNetwork = Game::g_pGameEngine ? Game::g_pGameEngine->GetNetworkManager() : nullptr;
+    return pNetwork && pNetwork->IsSessionActive() && pNetwork->GetSlot(pNetwork->GetLocalSlotIndex()) != nullptr;
+}
+
 bool IsReplaying()
 {
     const QorReplayManager* pReplay = QorReplayManager::s_pSingletonInstance;
@@ -275,13 +282,13 @@ int QorPilotAnim::PostManage(Game::GameContext& context)
     const int iLast = pOrder ? pOrder->GetLastFrame() : 0;
     const float fProgress = iLast > 0 ? static_cast<float>(iFrame) / static_cast<float>(iLast) : 0.f;
 
-    // steering: the drive's own input for a car driven here, the controller's for another
-    const Game::NetworkManager* pNetwork = Game::g_pGameEngine ? Game::g_pGameEngine->GetNetworkManager() : nullptr;
-    const bool bDrivenHere = !pNetwork || pNetwork->IsLocallyControlled(m_pCar->m_iNetworkIndex);
+    // Steering: minus the car controller's value; in a session where this machine has a player,
+    // the drive's steer-right input, which the session's updates keep for every car. That input
+    // carries the controller's sign, so it is negated too: the driver turns the same way online.
     if (IsReplaying()) {
         // the value ReplayFrame restored is kept
-    } else if (bDrivenHere) {
-        m_fSteering = DriveInput(*m_pCar, 4);
+    } else if (HasLocalSessionPlayer()) {
+        m_fSteering = -DriveInput(*m_pCar, 4);
     } else if (Va2Controller* pController = GameServices::GetComponent<Va2Controller>(m_pCar->GetOwner())) {
         m_fSteering = -pController->GetSteering();
     }

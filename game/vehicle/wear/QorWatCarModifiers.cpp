@@ -111,10 +111,14 @@ void QorWatCarModifiers::ApplyElectronic(float fSum)
         return;
     QorHUD::OnPaceNoteWear(fSum); // the pace-note signs go and come back with the radio
     // between half and full wear the radio keeps its state, so it does not flicker
-    if (fSum >= kBroken)
+    if (fSum >= kBroken) {
+        pHud->m_bPartWarnings = false;
         pHud->m_bCopilotRadio = false;
-    else if (fSum < kRadioMended)
+        pHud->ResetPartWarnings();
+    } else if (fSum < kRadioMended) {
+        pHud->m_bPartWarnings = true;
         pHud->m_bCopilotRadio = true;
+    }
 }
 
 void QorWatCarModifiers::ApplyEngine(float fSum)

@@ -241,9 +241,11 @@ int QorWearAndTearManager::Start(Game::GameContext& context)
         for (const char* pName : kSettingNames)
             pMgr->AddListener(pMgr->GetID(sGroup + "." + pName), this);
     UpdateSettingValue(Va2SettingMgr::GetRereadAllId());
-    // a car starts with working electronics: the co-driver's radio is mended
-    if (auto* pHud = dynamic_cast<QorHUD*>(Va2BaseHUD::s_pInstance))
+    // a car starts with working electronics: the part warnings and the co-driver's radio work
+    if (auto* pHud = dynamic_cast<QorHUD*>(Va2BaseHUD::s_pInstance)) {
+        pHud->m_bPartWarnings = true;
         pHud->m_bCopilotRadio = true;
+    }
     return 0;
 }
 

@@ -8,6 +8,9 @@
 #include "game/app/QorContentLockManager.h"
 #include "game/app/QorGameEngine.h"
 #include "game/career/QorCareerData.h"
+#include "game/career/QorCareerManager.h"
+#include "game/enums/QorNationality.h"
+#include "game/enums/QorVehicleEnums.h"
 #include "game/enums/QorGameEnums.h"
 #include "game/enums/QorWeatherEnums.h"
 #include "game/profile/QorProfile.h"
@@ -240,6 +243,50 @@ TEST_F(QorLevelLoading, OutsideASessionTheGhostComesBeforeTheDefaultCar)
     EXPECT_FALSE(PACLoader::IsCustomPacLoaded(pRaceManager->GetDefaultCarData()->m_sCustomPacName.c_str()));
     EXPECT_EQ(engine.GetLoadedCar(), nullptr);
     EXPECT_TRUE(engine.GetRoadPacs().empty());
+}
+
+// A career car carries the career's driver: names and flag from the career record, the car
+// and the co-driver of the team the first player drives for, whichever team that is.
+TEST_F(QorLevelLoading, ACareerCarCarriesTheCareersDriverInAnyTeam)
+{
+    QorRaceManager* pRaceManager = MakeRaceManager();
+    ASSERT_GT(pRaceManager->GetTeamCount(), 2u);
+    TestEngine engine;
+    ASSERT_EQ(engine.CreateProfile(), 0);
+    QorProfile* pProfile = QorProfile::Get();
+    ASSERT_NE(pProfile, nullptr);
+    pProfile->SetUserFolder(::testing::TempDir());
+    QorCareerManager career;
+    QorCareerData& record = pProfile->GetRecord().m_Career;
+    const std::u16string sFirst = u"Robin", sLast = u"Vale";
+    std::copy(sFirst.begin(), sFirst.end(), record.m_PlayerInfo.m_acFirstName.begin());
+    std::copy(sLast.begin(), sLast.end(), record.m_PlayerInfo.m_acLastName.begin());
+    record.m_PlayerInfo.m_uNationality = QorNationality::FI;
+    pRaceManager->m_GameMode = QorGameMode::MODE_CAREER;
+    pRaceManager->ResetRacePlayersToDefault();
+    QorRacePlayer* pPlayer = pRaceManager->GetRacePlayerByIndex(0);
+    ASSERT_NE(pPlayer, nullptr);
+    for (uint8_t uContractTeam : {uint8_t{1}, uint8_t{2}}) {
+        SCOPED_TRACE(testing::Message() << "contract team " << int(uContractTeam));
+        record.m_Contract.m_uTeamIndex = uContractTeam;
+        pPlayer->m_iTeamIndex = 2;
+        const TeamData* pTeam = pRaceManager->GetTeamDataByIndex(2);
+        pPlayer->m_pCar = pTeam->m_pCar;
+        pPlayer->m_uTyreType = QorTyreType::TYPE_GRAVEL;
+        ASSERT_TRUE(QorRaceManager::IsTyreTypeSet(*pPlayer));
+        engine.SetLevel(kFinland);
+        RunArchiveStep(engine);
+        const QorLiveryInfo& crew = engine.m_pCarLoaderForTests->GetCrew();
+        const QorLiveryInfo team = QorLiveryInfo::FromTeam(*pTeam);
+        EXPECT_EQ(engine.GetLoadedCar(), pTeam->m_pCar);
+        EXPECT_EQ(crew.sDriverFirstName, u"Robin");
+        EXPECT_EQ(crew.sDriverLastName, u"Vale");
+        EXPECT_EQ(crew.sDriverNationality, "FI");
+        EXPECT_EQ(crew.sCopilotFirstName, team.sCopilotFirstName);
+        EXPECT_EQ(crew.sCopilotNationality, team.sCopilotNationality);
+        ASSERT_EQ(engine.OnLevelUnLoaded(&engine.GetContext()), 0);
+    }
+    engine.DestroyProfile();
 }
 
 TEST_F(QorLevelLoading, InASessionTheGhostComesAfterTheSlotsCar)

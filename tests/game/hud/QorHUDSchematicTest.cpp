@@ -13,6 +13,7 @@
 #include "game/race/QorRaceManager.h"
 #include "game/race/QorVehicleRaceStats.h"
 #include "game/vehicle/QorVehicle.h"
+#include "game/vehicle/wear/QorWatCarModifiers.h"
 #include "game/vehicle/wear/QorWearAndTearManager.h"
 #include "tests/game/vehicle/wear/WearTestSupport.h"
 #include "platform/files/FileSystemController.h"
@@ -311,3 +312,34 @@ TEST(HudProgressBuild, DamagedScenesFailTheStepsThatNeedTheirNodes)
 }
 
 } // namespace
+
+// Worn-out electronics take the part warnings off the dashboard: the looping red warning goes
+// back to "idle" at once and stays off while the car's electronics are worn from half up; it
+// comes back once they fall below half.
+TEST_F(HudSchematicTest, WornOutElectronicsDarkenThePartWarnings)
+{
+    Part("Engine").m_fUsedLife = 99.f;
+    QorHUD::UpdateCarSchematic(m_pHud->m_schematic.pNode.Get(), m_pHud);
+    ASSERT_EQ(Child("Engine")->GetCurrentLabel(), "red_loop");
+    struct Step {
+        float fElectronics; // the sum the electronics' parts feed in this frame
+        bool bWarnings;     // the flag afterwards
+        const char* pEngine; // the engine's label once drawn again
+    };
+    const Step steps[] = {
+        {0.9999f, true, "red_loop"}, {1.f, false, "idle"},    {0.5f, false, "idle"},
+        {0.9f, false, "idle"},       {0.4999f, true, "red_loop"}, {1.5f, false, "idle"},
+    };
+    QorWatCarModifiers modifiers;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << "electronics " << step.fElectronics);
+        modifiers.Accumulate(QorWatCarModifiers::kElectronic, step.fElectronics);
+        modifiers.ApplyChanges();
+        EXPECT_EQ(m_pHud->m_bPartWarnings, step.bWarnings);
+        EXPECT_EQ(m_pHud->m_bCopilotRadio, step.bWarnings) << "the radio goes with them";
+        if (!step.bWarnings)
+            EXPECT_EQ(Child("Engine")->GetCurrentLabel(), "idle") << "taken off at once";
+        QorHUD::UpdateCarSchematic(m_pHud->m_schematic.pNode.Get(), m_pHud);
+        EXPECT_EQ(Child("Engine")->GetCurrentLabel(), step.pEngine);
+    }
+}

@@ -18,6 +18,7 @@
 #include "game/vehicle/QorDebugVehicleLoader.h"
 #include "game/vehicle/QorVehicle.h"
 #include "game/vehicle/wear/QorWearAndTearManager.h"
+#include "platform/camera/QMUCamera.h"
 #include "platform/core/Log.h"
 #include "platform/engine/GameEngine.h"
 #include "platform/engine/LevelFile.h"
@@ -27,6 +28,7 @@
 #include "platform/object/ObjectFactory.h"
 #include "platform/online/NetworkManager.h"
 #include "platform/physics/RigidBody.h"
+#include "runtime/racing/camera/Va2CameraModeMgr.h"
 #include "runtime/racing/paths/Va2FastPath.h"
 #include "runtime/racing/paths/Va2MultiPath.h"
 #include "runtime/racing/paths/Va2PathTestActors.h"
@@ -398,14 +400,27 @@ TEST_F(QorRaceManagerSpawnTest, DebugVehicleLoaderSpawnsItsCarThroughTheManager)
     SettingTreeScope tree;
     ActorScope level("Level");
     ActorScope loaderActor("DebugLoader", level.Get());
+    QMUCamera::ResetInstances();
+    ActorScope cameraActor("Cameras");
+    auto* pCameras = AddComponent<Va2CameraModeMgr>(*cameraActor);
+    GameServices::CreationDesc cameraDesc;
+    ASSERT_EQ(pCameras->PostObjectInit(cameraDesc), 0);
+    // a race set up for a field: the test car drives alone
+    m_pManager->m_iNbHumanPlayers = 2;
+    m_pManager->m_iNbVehicles = 6;
     QorDebugVehicleLoader* pLoader = AddComponent<QorDebugVehicleLoader>(*loaderActor);
     GameServices::CreationDesc desc;
     ASSERT_EQ(pLoader->PostObjectInit(desc), 0);
     ASSERT_EQ(m_pManager->m_aVehicles.size(), 1u);
-    const Va2Vehicle* pVehicle = m_pManager->m_aVehicles[0];
+    Va2Vehicle* pVehicle = m_pManager->m_aVehicles[0];
     EXPECT_EQ(std::string(pVehicle->GetOwner()->GetName().c_str()), "PlayerCarActor_0");
     EXPECT_EQ(Utf8(static_cast<const QorVehicle*>(pVehicle)->m_sPlayerName), QorDebugVehicleLoader::kDriverName);
+    EXPECT_EQ(m_pManager->m_iNbHumanPlayers, 1);
+    EXPECT_EQ(m_pManager->GetVehicleCount(), 1);
+    EXPECT_EQ(pCameras->GetTargetVehicle(), pVehicle) << "the cameras follow the car just spawned";
     pLoader->Stop(EditModeScope::Context());
+    pCameras->Stop(EditModeScope::Context());
+    QMUCamera::ResetInstances();
 }
 
 // Launched from the level editor, the car the level places is driven (none placed: the default

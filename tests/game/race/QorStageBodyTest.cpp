@@ -14,6 +14,7 @@
 #include "game/race/QorRace.h"
 #include "game/race/QorReplayManager.h"
 #include "game/vehicle/QorVehicle.h"
+#include "runtime/racing/vehicle/Va2Controller.h"
 #include "game/vehicle/anim/QorPilotAnim.h"
 #include "game/vehicle/fx/QorVehicleMuzzle.h"
 #include "platform/anim/AnimAutomate.h"
@@ -119,9 +120,11 @@ private:
             ++g_seen.iLitFlameFrames;
             g_seen.iLitFlameWithLight += muzzle.m_pLight && muzzle.m_pLight->GetIntensity() > 0.f ? 1 : 0;
         }
-        // the driver took last frame's input after that frame's physics (its post-manage)
-        const float fInput = car.m_pVehicleSDK->m_pVehicle->mDriveDynData.getAnalogInput(4);
-        g_seen.iSteeringFrames += pilot.m_fSteering == m_fPreviousInput ? 1 : 0;
+        // the driver follows the car's controller, turned the other way (its post-manage read
+        // it in this frame or, before this check ran, in the last one)
+        Va2Controller* pController = GetComponent<Va2Controller>(car.GetOwner());
+        const float fInput = pController ? -pController->GetSteering() : 0.f;
+        g_seen.iSteeringFrames += pilot.m_fSteering == fInput || pilot.m_fSteering == m_fPreviousInput ? 1 : 0;
         m_fPreviousInput = fInput;
         const Anim::Automate::Order* pBody = pilot.m_pDriverAutomate->GetAutomate()->GetCurrentOrder(0);
         if (std::fabs(pilot.m_fSteering) > 0.3f && pBody && m_iSteadySide == (pilot.m_fSteering > 0.f ? 1 : -1)) {
@@ -204,7 +207,7 @@ TEST_F(QorStageBody, TheDriverSteersWithTheCarShiftsWithItAndTheReplayGivesTheSt
 {
     ExpectRan();
     // (the first racing frame compares with the countdown's last input)
-    EXPECT_GE(g_seen.iSteeringFrames, g_seen.iRacingFrames - 1) << "the driver's steering is the drive's input";
+    EXPECT_GE(g_seen.iSteeringFrames, g_seen.iRacingFrames - 1) << "the driver's steering is minus the controller's";
     ASSERT_GT(g_seen.iTurnFrames, 60) << "the scripted drive steers clearly for a while";
     EXPECT_GE(g_seen.iTurnOnItsSide, g_seen.iTurnFrames * 95 / 100);
     EXPECT_GE(g_seen.iGearHandStarts, 2);

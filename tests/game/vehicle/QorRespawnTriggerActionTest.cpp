@@ -1,11 +1,16 @@
 // The respawn volume: the volume it makes in the physics scene, and what a car that enters
 // it gets (a respawn request, a penalty, both or neither) as the level configures it.
 #include <gtest/gtest.h>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "components/ComponentTestFixture.h"
 #include "game/race/QorVehicleRaceStats.h"
 #include "game/vehicle/QorRespawnTriggerAction.h"
 #include "game/vehicle/QorVehicle.h"
+#include "platform/engine/QMUGameEngine.h"
+#include "platform/online/NetworkManager.h"
 #include "platform/physics/PhysicsManager.h"
 #include "runtime/racing/vehicle/Va2BuiltCar.h"
 
@@ -110,6 +115,35 @@ TEST_F(QorRespawnTriggerActionTest, OnlyADrivingCarEnteringCounts)
     Enter(Report());
     EXPECT_FALSE(m_pVehicle->m_bRespawnRequest) << "another player's car is theirs to handle";
     EXPECT_EQ(0, m_pStats->m_iPenalty);
+}
+
+// A session that keeps the penalties the race would send to the other players.
+class PenaltyRecorder : public Brenmor::Game::NetworkManager {
+public:
+    bool IsSessionActive() const override { return true; }
+    void Network_RaceRPC_PenaltyTime_Send(int iSlot, int iPenalty) override { m_sent.push_back({iSlot, iPenalty}); }
+    std::vector<std::pair<int, int>> m_sent;
+};
+
+TEST_F(QorRespawnTriggerActionTest, TheOtherPlayersHearEveryPenaltyAsItIsGiven)
+{
+    QMUGameEngine engine;
+    auto pNetwork = std::make_unique<PenaltyRecorder>();
+    PenaltyRecorder* pRecorder = pNetwork.get();
+    engine.SetNetworkManager(std::move(pNetwork));
+    Brenmor::GameServices::CreationDesc desc;
+    ASSERT_EQ(0, m_pStats->PostObjectInit(desc)); // the statistics know their car
+    m_pVehicle->m_iNetworkIndex = 3;
+    m_pAction->m_iPenaltyTime = 1;
+    m_pAction->m_bPenaltyOnly = true;
+    Enter(Report());
+    Enter(Report());
+    // each entry adds five seconds, and the players hear the running penalty at once
+    EXPECT_EQ(pRecorder->m_sent, (std::vector<std::pair<int, int>>{{3, 5000}, {3, 10000}}));
+    EXPECT_EQ(10000, m_pStats->m_iPenalty);
+    m_pStats->m_bFinished = true;
+    Enter(Report());
+    EXPECT_EQ(2u, pRecorder->m_sent.size()) << "a finished car's time is final";
 }
 
 TEST_F(QorRespawnTriggerActionTest, AFinishedCarKeepsItsTime)

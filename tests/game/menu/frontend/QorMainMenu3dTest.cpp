@@ -21,6 +21,7 @@
 #include "platform/input/InputManager.h"
 #include "platform/locale/LocaleManager.h"
 #include "platform/lua/LuaScript.h"
+#include "platform/render/Material.h"
 #include "support/MenuServices.h"
 
 using namespace Brenmor;
@@ -599,3 +600,63 @@ TEST_F(MainMenu3dTest, AClosingEventOutlivingItsMenuDoesNothing)
 }
 
 } // namespace
+
+// The event tiles of "Main" carry the event scenes: the large one in slot 8, the two wide ones
+// in slots 12 and 13, each on its tile and, once selected, its copy in the selection frame
+// showing what the tile shows. The standard tiles' background is darkened.
+TEST_F(MainMenu3dTest, TheEventTilesCarryTheEventScenesAndTheStandardTilesAreDark)
+{
+    OpenMenu();
+    const MainMenu3dPage* pMain = m_pMenu->GetCurrentPage();
+    ASSERT_NE(pMain, nullptr);
+    struct Case {
+        int eSlot;
+        const char* pPlace;
+        const char* pScene;
+    };
+    const Case cases[] = {{Slot::Ev1_Fond_01, "Evenement1", "BigEventFlash"},
+                          {Slot::Ev2_Fond_03, "Evenement2", "MediumEventFlash1"},
+                          {Slot::Ev2_Fond_04, "Evenement2", "MediumEventFlash2"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pScene);
+        ASSERT_NE(pMain->GetTile(c.eSlot), nullptr) << "the sample board declares the tile";
+        Graphics::HudNode* pPlace = m_pMenu->GetTileFlash(c.eSlot)->GetChild(c.pPlace);
+        ASSERT_NE(pPlace, nullptr);
+        ASSERT_EQ(pPlace->GetChildren().size(), 1u);
+        auto* pPlain = dynamic_cast<FlashRenderer*>(pPlace->GetChildren()[0].Get());
+        ASSERT_NE(pPlain, nullptr);
+        EXPECT_EQ(pPlain->GetName(), c.pScene);
+        EXPECT_EQ(pPlain, m_pMenu->GetEventScene(c.eSlot, false));
+        EXPECT_NE(pPlain->GetChild("Compteur_Restant.Jours.TXT_Jours_N"), nullptr) << "an event's scene";
+
+        pPlain->AutoPlay("shakedown");
+        m_pMenu->SelectTile(c.eSlot);
+        Graphics::HudNode* pSelectedPlace = m_pMenu->GetSelectionFlash()->GetChild((std::string("Selection.Case.") + c.pPlace).c_str());
+        ASSERT_NE(pSelectedPlace, nullptr);
+        ASSERT_EQ(pSelectedPlace->GetChildren().size(), 1u);
+        auto* pSelected = dynamic_cast<FlashRenderer*>(pSelectedPlace->GetChildren()[0].Get());
+        ASSERT_NE(pSelected, nullptr);
+        EXPECT_EQ(pSelected, m_pMenu->GetEventScene(c.eSlot, true));
+        EXPECT_NE(pSelected, pPlain);
+        EXPECT_EQ(pSelected->GetCurrentLabel(), "shakedown") << "the copy shows what the tile shows";
+        EXPECT_EQ(pPlain->GetParent(), pPlace) << "the tile keeps its own";
+    }
+    for (int eSlot : {int(Slot::Ev2_Fond_01), int(Slot::St_Fond_01)})
+        EXPECT_EQ(m_pMenu->GetEventScene(eSlot, false), nullptr) << eSlot;
+
+    std::vector<Graphics::Mesh*> meshes;
+    Graphics::CollectMeshes(m_pMenu->GetTileBackground(Slot::St_Fond_01), meshes);
+    ASSERT_EQ(meshes.size(), 1u);
+    Math::Vector4 color;
+    ASSERT_TRUE(meshes[0]->GetMaterial(0)->GetDefinition().GetVector(StringId("Color"), color));
+    EXPECT_NEAR(color.x * 255.f, 17.f, 1e-3f);
+    EXPECT_NEAR(color.y * 255.f, 17.f, 1e-3f);
+    EXPECT_NEAR(color.z * 255.f, 17.f, 1e-3f);
+    EXPECT_EQ(color.w, 1.f);
+    for (int eSlot = 0; eSlot < QorMainMenu3dItemType::kSlotCount; ++eSlot) {
+        meshes.clear();
+        Graphics::CollectMeshes(m_pMenu->GetTileBackground(eSlot), meshes);
+        ASSERT_EQ(meshes.size(), 1u) << eSlot;
+        EXPECT_FALSE(meshes[0]->HasRenderFlag(QorMainMenu3d::kBackgroundClearedFlag)) << eSlot;
+    }
+}

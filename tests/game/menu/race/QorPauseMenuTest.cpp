@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "components/ComponentTestFixture.h"
 #include "game/enums/QorGameEnums.h"
+#include "game/enums/QorOnlineEnums.h"
 #include "game/enums/QorVehicleEnums.h"
 #include "game/locale/QorLocalisationIds.h"
 #include "game/menu/settings/QorDisplaySettingsMenu.h"
@@ -31,6 +33,7 @@
 #include "platform/locale/LocaleManager.h"
 #include "platform/lua/LuaScript.h"
 #include "support/MenuServices.h"
+#include "tests/support/LeaderboardLive.h"
 
 using namespace Brenmor;
 
@@ -390,4 +393,80 @@ TEST_F(PauseMenuTest, SelectingTheWeeklyEventSwapsThePanelAndTheLegend)
 
     pGui->CloseCurrentMenu();
     EXPECT_EQ(menu.GetScene()->GetParent(), nullptr) << "closing takes the panel away";
+}
+
+// The weekly event's panel is the event's, as the weekly menu shows it: its title, its days,
+// and a countdown running to the event's end while its item is selected.
+TEST_F(PauseMenuTest, TheWeeklyEventPanelShowsTheEventAndCountsDownToItsEnd)
+{
+    const int64_t iNow = 1767225600; // 2026-01-01 00:00:00 UTC
+    QorEvent::s_iClockForTests = iNow;
+    QorEvent& event = m_pRaces->m_CurrentEvent;
+    event.m_iId = 3;
+    event.m_bIsEventActive = true;
+    event.m_iServerTimeOffset = 0;
+    event.m_aTitles = {u"Frozen lakes"};
+    event.m_bLimitedTryPerDay = false;
+    // ends in 2 days, 3 h, 4 min and 5 s
+    const int64_t iEnd = iNow + ((2 * 24 + 3) * 60 + 4) * 60 + 5;
+    const std::time_t tEnd = static_cast<std::time_t>(iEnd);
+    gmtime_r(&tEnd, &event.m_DateEnd);
+    m_pRaces->SetGameMode(QorGameMode::MODE_WEEKLY_CHALLENGE);
+    QorPauseMenu menu;
+    ASSERT_EQ(menu.Create(), 0);
+    const Graphics::FlashRenderer& panel = *menu.GetEventPanel();
+    ASSERT_NE(Text(panel, "TXT_Titre_TimeAttack"), nullptr);
+    EXPECT_EQ(Text(panel, "TXT_Titre_TimeAttack")->GetTextUtf8(), "Frozen lakes");
+    ASSERT_NE(Text(panel, "Compteur_Jours.Case4.TXT_Numero"), nullptr);
+    EXPECT_EQ(Text(panel, "Compteur_Jours.Case4.TXT_Numero")->GetTextUtf8(), "3") << "the last day, 3 January";
+
+    QMUGuiManager* pGui = QMUGuiManager::GetInstance();
+    pGui->OpenMenu(&menu);
+    menu.Manage();
+    EXPECT_EQ(Text(panel, "Compteur_Restant.Jours.TXT_Jours_N")->GetTextUtf8(), "") << "counted only while shown";
+    menu.ChangeSelection(menu.GetEventItem());
+    menu.Manage();
+    EXPECT_EQ(Text(panel, "Compteur_Restant.Jours.TXT_Jours_N")->GetTextUtf8(), "2");
+    EXPECT_EQ(Text(panel, "Compteur_Restant.Heures.TXT_Heures_N")->GetTextUtf8(), "03");
+    EXPECT_EQ(Text(panel, "Compteur_Restant.Minutes.TXT_Minutes_Num")->GetTextUtf8(), "04");
+    EXPECT_EQ(Text(panel, "Compteur_Restant.Secondes.TXT_Secondes_Num")->GetTextUtf8(), "05");
+    QorEvent::s_iClockForTests = iNow + 6;
+    menu.Manage();
+    EXPECT_EQ(Text(panel, "Compteur_Restant.Secondes.TXT_Secondes_Num")->GetTextUtf8(), "59");
+    EXPECT_EQ(Text(panel, "Compteur_Restant.Minutes.TXT_Minutes_Num")->GetTextUtf8(), "03");
+    pGui->CloseCurrentMenu();
+    QorEvent::s_iClockForTests = 0;
+}
+
+// Selecting the event's item asks the event's board for its best score and the player's own,
+// and the panel shows both once the board answers.
+TEST_F(PauseMenuTest, TheWeeklyEventPanelShowsTheBoardsBestAndThePlayersOwn)
+{
+    using T = QorLeaderboardTable;
+    TestSupport::LeaderboardLive live;
+    ASSERT_TRUE(live.Start()) << live.GetError();
+    ASSERT_TRUE(live.PostScore("rival1", T::eWeeklyChallenge30, 0, 41000, 1, true));
+    ASSERT_TRUE(live.PostScore(live.LocalUserName(), T::eWeeklyChallenge30, 0, 60000, 1, true));
+    m_pRaces->m_CurrentEvent.m_iId = 3;
+    m_pRaces->m_CurrentEvent.m_eLeaderboardTableID = QorLeaderboardTable(T::eWeeklyChallenge30);
+    m_pRaces->m_CurrentEvent.m_bTimeAttack = true;
+    m_pRaces->SetGameMode(QorGameMode::MODE_WEEKLY_CHALLENGE);
+    QorPauseMenu menu;
+    ASSERT_EQ(menu.Create(), 0);
+    QMUGuiManager* pGui = QMUGuiManager::GetInstance();
+    pGui->OpenMenu(&menu);
+    EXPECT_FALSE(live.Handler().IsWeeklyScoreRequestPending()) << "nothing asked before the item is selected";
+    menu.ChangeSelection(menu.GetEventItem());
+    EXPECT_TRUE(live.Handler().IsWeeklyScoreRequestPending());
+    EXPECT_TRUE(menu.IsWaitingForScores());
+    ASSERT_TRUE(live.PumpUntil([&] {
+        menu.Manage();
+        return !menu.IsWaitingForScores();
+    }));
+    const Graphics::FlashRenderer& panel = *menu.GetEventPanel();
+    for (const char* pBest : {"TXT_TempsOnline", "TXT_ScoreOnline"})
+        EXPECT_EQ(Text(panel, pBest)->GetTextUtf8(), "00'41\"000") << pBest;
+    for (const char* pOwn : {"TXT_TempsPersonnel", "TXT_ScorePersonnel"})
+        EXPECT_EQ(Text(panel, pOwn)->GetTextUtf8(), "01'00\"000") << pOwn;
+    pGui->CloseCurrentMenu();
 }

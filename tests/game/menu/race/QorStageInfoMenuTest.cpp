@@ -6,6 +6,7 @@
 #include "game/career/QorCareerManager.h"
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "game/locale/QorLocalisationIds.h"
 #include "game/menu/race/QorRallyCard.h"
 #include "game/menu/race/QorStageInfoMenu.h"
+#include "platform/engine/QMUGameEngine.h"
 #include "platform/files/FileSystemController.h"
 #include "platform/gui/FlashRenderer.h"
 #include "platform/gui/HudWidgets.h"
@@ -20,6 +22,7 @@
 #include "platform/gui/QMUGuiManager.h"
 #include "platform/input/InputManager.h"
 #include "platform/locale/LocaleManager.h"
+#include "platform/online/NetworkManager.h"
 #include "support/MenuServices.h"
 
 using namespace Brenmor;
@@ -101,6 +104,48 @@ TEST_F(StageInfoMenuTest, ItemsAndGiveUpPromptFollowTheGameMode)
                       c.pGiveUpPrompt);
             Game::MessageBoxManager::GetInstance()->HideMessageBox();
         }
+    }
+}
+
+// Returning to the main menu from the start line of a network race leaves the session: the
+// other players' race does not wait on a player who went. Outside a session the engine
+// simply loads the main level.
+TEST_F(StageInfoMenuTest, ReturningToTheMainMenuOnlineLeavesTheSession)
+{
+    class Session : public Game::NetworkManager {
+    public:
+        bool IsSessionActive() const override { return m_bActive; }
+        void CBNetwork_QuitReturnMain() override { ++m_iQuits; }
+        bool m_bActive = true;
+        int m_iQuits = 0;
+    };
+    class Engine : public QMUGameEngine {
+    public:
+        int ReturnMain() override
+        {
+            ++m_iReturns;
+            return 0;
+        }
+        int m_iReturns = 0;
+    };
+    Engine engine;
+    auto pSession = std::make_unique<Session>();
+    Session* pSessionView = pSession.get();
+    engine.SetNetworkManager(std::move(pSession));
+    m_pRaces->m_GameMode = QorGameMode::MODE_ONLINE;
+    QorStageInfoMenu menu;
+    ASSERT_EQ(menu.Create(), 0);
+    Game::MessageBoxManager* pBoxes = Game::MessageBoxManager::GetInstance();
+    for (bool bSession : {true, false}) {
+        SCOPED_TRACE(bSession ? "in a session" : "alone");
+        pSessionView->m_bActive = bSession;
+        pSessionView->m_iQuits = 0;
+        engine.m_iReturns = 0;
+        InvokeCallback(menu.GetItem(menu.GetItemCount() - 1)->m_pCallback);
+        ASSERT_NE(pBoxes->GetTopMessageBox(), nullptr);
+        ASSERT_EQ(pBoxes->AnswerTopMessageBox(true), 0);
+        EXPECT_EQ(pSessionView->m_iQuits, bSession ? 1 : 0);
+        EXPECT_EQ(engine.m_iReturns, bSession ? 0 : 1);
     }
 }
 

@@ -41,7 +41,7 @@ constexpr float kFrameMs = 1000.f / 60.f;
 // What the probe saw; checked by the tests once the run is over.
 struct Seen {
     // start line
-    std::string sTopOnStartLine, sTitle, sStageName, sLength, sInfoLabel;
+    std::string sTopOnStartLine, sTitle, sStageName, sLength, sInfoLabel, sSurface;
     std::vector<std::string> lines;
     bool bCardOnThe3DList = false;
     bool bSaveAskedAtFirstOpening = false;
@@ -158,6 +158,8 @@ private:
             const char* pNameKey = pName ? Core::LocaleManager::GetInstance()->GetLocaIdName(pName->GetTextId()) : nullptr;
             g_seen.sStageName = pNameKey ? pNameKey : "<none>";
             g_seen.sLength = LabelText(pCard, "Trace.TXT_Longueur");
+            auto* pSurface = dynamic_cast<Graphics::FlashRenderer*>(pCard->GetChild("Piste.Surface.Base"));
+            g_seen.sSurface = pSurface ? pSurface->GetCurrentLabel() : "<no chart>";
             g_seen.sInfoLabel = pCard->GetCurrentLabel();
             for (const std::u16string& sLine : pMenu->GetItemLines())
                 g_seen.lines.push_back(Utf8(sLine));
@@ -387,6 +389,7 @@ TEST_F(QorStageMenus, TheStartLineShowsTheStageCardAndItsLaunchItemStartsTheCoun
     EXPECT_EQ(g_seen.sTitle, "STAGENAME_FI_SS1") << "the menu's title is the special's name";
     EXPECT_EQ(g_seen.sStageName, "STAGENAME_FI_SS1");
     EXPECT_EQ(g_seen.sLength, "3.86 km") << "3855 m in km, to the nearest ten metres as on every screen";
+    EXPECT_EQ(g_seen.sSurface, "tarmac") << "the stage's main surface on its chart";
     EXPECT_EQ(g_seen.sInfoLabel, "idle");
     EXPECT_TRUE(g_seen.bCardOnThe3DList);
     const std::vector<std::string> lines = {"> Start the stage <", "  Options", "  Main menu"};

@@ -234,6 +234,41 @@ TEST_F(InputMenuTest, AMovedGaugeThenCancelAsksAndRestoresTheSavedValuesAndRotat
     EXPECT_FLOAT_EQ(wheel[0], 1.5f);
 }
 
+// The wheel page's rotation line tells where the wheel is set now, in degrees of its range.
+TEST_F(InputMenuTest, TheRotationLineShowsTheWheelsCurrentRotation)
+{
+    Driver().AddController(kWheel, "wheel");
+    struct Case {
+        int iRange;     // degrees, full lock
+        float fRatio;   // the wheel's rotation, of its range
+        const char* pShown;
+    };
+    const Case cases[] = {{900, 0.3f, "270"}, {540, 0.5f, "270"}, {900, 1.f, "900"}, {900, 0.f, "0"},
+                          {900, 0.7f, "630"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pShown);
+        QMUGuiManager::GetInstance()->CloseAllMenus();
+        Frames(2);
+        Driver().SetWheelRotationRange(true, c.iRange);
+        Driver().SetWheelRotation(c.fRatio);
+        OpenMenu();
+        ASSERT_TRUE(SelectItem(QorInputMenu::eItemWheel));
+        m_pMenu->Validate();
+        Frames(5);
+        QorOptionsSubmenu& page = m_pMenu->GetParametersPage(2);
+        ASSERT_TRUE(page.IsOpen());
+        // the rotation line is the last gauge, the ninth line of the page
+        Brenmor::Graphics::FlashRenderer* pPanel = QorNavigationMenu::GetOptionsInfoFlash();
+        ASSERT_NE(pPanel, nullptr);
+        auto* pText =
+            dynamic_cast<Brenmor::Graphics::HudTextLabel*>(pPanel->GetChild("Ligne_9.Ligne_Contenu.TXT_Jauge"));
+        ASSERT_NE(pText, nullptr);
+        EXPECT_EQ(pText->GetTextUtf8(), c.pShown);
+        page.Cancel();
+        Frames(5);
+    }
+}
+
 TEST_F(InputMenuTest, ResettingBindingsRestoresTheDefaultsAndAsksFirstForAWheelWithoutOne)
 {
     Driver().AddController(kWheel, "wheel"); // no engine binding for it: its defaults are unbound

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,11 @@
 #include "platform/anim/IKSimple2BonesSolver.h"
 #include "platform/files/MemoryFile.h"
 #include "platform/memory/LinearAllocator.h"
+#include "platform/engine/QMUGameEngine.h"
+#include "platform/online/NetworkManager.h"
 #include "platform/render/MeshComponent.h"
 #include "runtime/racing/race/Va2VehicleRaceStats.h"
+#include "runtime/racing/vehicle/Va2Controller.h"
 #include "runtime/racing/vehicle/Va2BuiltCar.h"
 #include "support/MemoryFiles.h"
 
@@ -70,6 +74,7 @@ protected:
         m_pCar->AddToCar<Va2VehicleRaceStats>();
         m_pCar->AddToCar<QorVehicleSnd>();
         m_pVehicle = m_pCar->AddToCar<SpeedCar>();
+        m_pController = m_pCar->AddToCar<Va2VirtualController>();
         ASSERT_EQ(0, m_pCar->Start());
         GameServices::CreationDesc desc;
         ASSERT_EQ(0, m_pVehicle->PostObjectInit(desc));
@@ -120,12 +125,15 @@ protected:
 
     static Game::GameContext& Context() { return QorTest::EditModeScope::Context(); }
 
+    // fSteer is the turn the driver shows (above 0 the left turn): the controller steers the
+    // other way, and the drive's steer-right input carries the controller's value.
     void Drive(int iGear, float fSpeedKmh, float fSteer, float fHandbrake)
     {
         Vehicle::PxVehicleDriveDynData& d = m_pCar->Vehicle()->mDriveDynData;
         d.setCurrentGear(static_cast<uint32_t>(iGear));
         d.setTargetGear(static_cast<uint32_t>(iGear));
-        d.setAnalogInput(4, fSteer);
+        m_pController->m_fSteering = -fSteer;
+        d.setAnalogInput(4, -fSteer);
         d.setAnalogInput(2, fHandbrake);
         m_pVehicle->m_fTestSpeedKmh = fSpeedKmh;
     }
@@ -157,6 +165,7 @@ protected:
 
     std::unique_ptr<Va2Test::BuiltCar> m_pCar;
     SpeedCar* m_pVehicle = nullptr;
+    Va2VirtualController* m_pController = nullptr;
     GameServices::Actor* m_pGroup = nullptr;
     GameServices::Actor* m_pDriver = nullptr;
     GameServices::Actor* m_pWheel = nullptr;
@@ -223,6 +232,54 @@ TEST_F(PilotAnimTest, TheTurnAnimationFollowsTheSteeringAndUnwindsBeforeTurningT
     Drive(3, 60.f, 0.f, 0.f);
     Frame(60);
     EXPECT_EQ(State(m_pDriverAutomate), "IDLE_RUN");
+}
+
+// Outside a session the driver follows the car's controller, whatever its drive carries (a
+// ghost's or an AI car's drive input is not the player's): the same wheel turns the same way.
+TEST_F(PilotAnimTest, OutsideASessionTheDriverFollowsTheController)
+{
+    Drive(3, 60.f, 0.f, 0.f);
+    m_pController->m_fSteering = -0.6f;
+    Frame(60);
+    EXPECT_EQ(State(m_pDriverAutomate), "TURN_LEFT");
+    EXPECT_NEAR(Progress(), 0.6f, 0.06f);
+    m_pController->m_fSteering = 0.f;
+    m_pCar->Vehicle()->mDriveDynData.setAnalogInput(4, 0.6f);
+    Frame(120);
+    EXPECT_EQ(State(m_pDriverAutomate), "IDLE_RUN") << "the drive's input alone turns nothing";
+}
+
+// A session's machine that has a player reads every car's drive input, which its updates keep
+// for the other players' cars too; the driver turns the same way as offline for the same wheel.
+TEST_F(PilotAnimTest, InASessionTheDriveInputTurnsTheDriverTheWayTheControllerWould)
+{
+    class Session : public Game::NetworkManager {
+    public:
+        bool IsSessionActive() const override { return true; }
+        int GetLocalSlotIndex() const override { return m_iLocal; }
+        const Slot* GetSlot(int iIndex) const override { return iIndex == 1 ? &m_slot : nullptr; }
+        int m_iLocal = 1;
+        Slot m_slot;
+    };
+    QMUGameEngine engine;
+    auto pSession = std::make_unique<Session>();
+    Session* pSessionView = pSession.get();
+    engine.SetNetworkManager(std::move(pSession));
+    m_pVehicle->m_iNetworkIndex = 3; // another player's car, driven by the session's updates
+    Drive(3, 60.f, 0.6f, 0.f);
+    m_pController->m_fSteering = 0.f; // a network car's controller steers nothing here
+    Frame(60);
+    EXPECT_EQ(State(m_pDriverAutomate), "TURN_LEFT");
+    EXPECT_NEAR(Progress(), 0.6f, 0.06f);
+
+    // a machine without a player's slot (none given to it yet) follows the controller
+    pSessionView->m_iLocal = -1;
+    Drive(3, 60.f, 0.f, 0.f);
+    m_pController->m_fSteering = 0.4f;
+    m_pCar->Vehicle()->mDriveDynData.setAnalogInput(4, 0.f);
+    Frame(120);
+    EXPECT_EQ(State(m_pDriverAutomate), "TURN_RIGHT");
+    EXPECT_NEAR(Progress(), 0.4f, 0.06f);
 }
 
 TEST_F(PilotAnimTest, SlowlyATurnThatReachedTheSteeringStops)
