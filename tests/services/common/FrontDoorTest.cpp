@@ -289,6 +289,9 @@ TEST_F(FrontDoorTest, UnfinishedRequestsHoldNoWorkerAndEndAtTheirDeadline)
     EXPECT_TRUE(ClosedUnanswered(iBody, 1000ms));
     EXPECT_TRUE(ClosedUnanswered(slow[0], 1000ms));
     EXPECT_EQ(UnfinishedOnceSettled(0), 0);
+    // the log line follows the closing: given a moment
+    for (int i = 0; i < 100 && LogLinesWith("door: closed a connection of 127.0.5.") < 7u; ++i)
+        std::this_thread::sleep_for(10ms);
     EXPECT_EQ(LogLinesWith("door: closed a connection of 127.0.5."), 7u) << "one line per address, the rest folded";
     EXPECT_EQ(LogLinesWith(": no whole request within 2 s"), 7u);
 }
