@@ -34,6 +34,7 @@ extern "C" {
 #include "platform/core/Log.h"
 #include "platform/engine/GameContext.h"
 #include "platform/engine/LevelFile.h"
+#include "platform/object/MemberRange.h"
 #include "platform/object/MemberTraits.h"
 #include "platform/object/ObjectFactory.h"
 #include "runtime/racing/settings/Va2SettingMgr.h"
@@ -348,6 +349,17 @@ TEST_F(QorComponentRegistrationTest, EveryPropertyOfEveryTypeSurvivesALevelRound
                 break;
             }
             default: next = current; break;
+            }
+            // A number property with a real object's range gets the distinct value brought
+            // inside it: outside, the file's reader refuses it (as it should).
+            double dMin = 0.0, dMax = 0.0;
+            if (Core::GetMemberRange(*pMember, dMin, dMax)) {
+                std::istringstream in(next);
+                std::ostringstream out;
+                for (double d; in >> d;)
+                    out << (out.tellp() > 0 ? " " : "") << std::clamp(d, dMin, dMax);
+                if (!out.str().empty())
+                    next = out.str();
             }
             pMember->WriteFromText(*pComponent, next);
             std::string stored;

@@ -277,8 +277,9 @@ TEST_F(OnlineSession, PrivateRoomIsNamedAndNotListed)
     const uint64_t uLobby = Driver(a)->GetCurrentRoomId();
     ASSERT_NE(uLobby, 0u);
     RawUser bob(m_pServer->GetBaseUrl(), "bob");
-    // Bob, not invited, cannot read it; alice's own client can.
-    EXPECT_EQ(bob.Send("GET", "/v1/lobbies/" + std::to_string(uLobby)).first, 403);
+    // Bob, not invited, cannot read it, nor tell it from a room that does not exist; alice's
+    // own client can.
+    EXPECT_EQ(bob.Send("GET", "/v1/lobbies/" + std::to_string(uLobby)).first, 404);
     EXPECT_STREQ(SteamMatchmaking()->GetLobbyData(CSteamID(uLobby), "name"), RaknetLobbySteam::kPrivateRoomName);
     const auto listing = bob.Send("GET", "/v1/lobbies"); // kept: the loop walks inside it
     for (const auto& listed : listing.second["lobbies"])
