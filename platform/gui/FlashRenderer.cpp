@@ -8,6 +8,20 @@
 #include <cmath>
 
 namespace Brenmor::Graphics {
+
+namespace {
+// The labels a scene started, kept for tests and scripts: the last kPlayedLabelsKept at
+// least, never twice as many, so a scene a screen keeps starting for hours holds a bounded
+// record (the oldest half goes at once: the cost stays constant a start).
+constexpr size_t kPlayedLabelsKept = 1024;
+void RecordPlayed(std::vector<std::string>& played, const std::string& sLabel)
+{
+    if (played.size() >= 2 * kPlayedLabelsKept)
+        played.erase(played.begin(), played.end() - static_cast<std::ptrdiff_t>(kPlayedLabelsKept));
+    played.push_back(sLabel);
+}
+} // namespace
+
 namespace {
 // Live scenes in creation order, so the frame update visits them in a fixed order.
 std::vector<FlashRenderer*>& LiveRenderers()
@@ -200,7 +214,7 @@ void FlashRenderer::StartPlay(const std::string& sLabel, float fFrom, float fTar
     m_fHoldFrame = fTarget;
     if (bRecord) {
         m_sCurrentLabel = sLabel;
-        m_playedLabels.push_back(sLabel);
+        RecordPlayed(m_playedLabels, sLabel);
     }
 }
 
@@ -314,7 +328,7 @@ int FlashRenderer::SmoothGoto(const char* pLabel, CallbackPtr pOnEnd)
         return MissingLabel(pLabel, std::move(pOnEnd));
     SmoothGotoTime(static_cast<float>(iFrame), std::move(pOnEnd));
     m_sCurrentLabel = pLabel ? pLabel : "";
-    m_playedLabels.push_back(m_sCurrentLabel);
+    RecordPlayed(m_playedLabels, m_sCurrentLabel);
     return HUD_STATUS_OK;
 }
 

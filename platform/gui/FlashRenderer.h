@@ -74,7 +74,7 @@ public:
     float GetCurrentTime() const { return m_fFrame; }
     // The label most recently started by a play call ("" when none).
     const std::string& GetCurrentLabel() const { return m_sCurrentLabel; }
-    // Every label started on this scene, oldest first (tests read it).
+    // The labels started on this scene, oldest first: the last 1,024 or more (tests read it).
     const std::vector<std::string>& GetPlayedLabels() const { return m_playedLabels; }
     int GetFrameCount() const { return m_iFrameCount; }
     // Speed of the timeline against its frame rate (1 by default; 10 plays ten times as

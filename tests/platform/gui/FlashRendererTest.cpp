@@ -232,3 +232,19 @@ TEST_F(FlashAnimation, ScenesAtRestStayPutAndEndsComeInTheScenesCreationOrder)
     Frames(9);
     EXPECT_EQ(order, (std::vector<std::string>{"first", "third", "missing", "again"}));
 }
+
+// A screen that starts the same label every frame for an hour (216,000 frames at 60 fps)
+// holds a bounded record of it: the last thousand starts or more, never past 2,048, the
+// newest last, whichever way the label was started.
+TEST_F(FlashAnimation, TheRecordOfStartedLabelsStaysBoundedOverAnHour)
+{
+    for (int i = 0; i < 216000; ++i) {
+        const char* pLabel = i % 2 ? "ouverture" : "fermeture";
+        ASSERT_EQ(i % 3 ? m_pScene->AutoPlay(pLabel, m_pCounter) : m_pScene->SmoothGoto(pLabel, m_pCounter), 0);
+        ASSERT_LE(m_pScene->GetPlayedLabels().size(), 2048u) << "after " << i + 1 << " starts";
+    }
+    const std::vector<std::string>& played = m_pScene->GetPlayedLabels();
+    EXPECT_GE(played.size(), 1024u);
+    EXPECT_EQ(played.back(), "ouverture");
+    EXPECT_EQ(played[played.size() - 2], "fermeture");
+}
