@@ -47,7 +47,7 @@ walk() {
     printf 'HurriedPlayer = %s\ndofile("%s/tests/support/hurried_player.lua")\n' "$settings" "$src" >"$tmp/$name.lua"
     mkdir -p "$tmp/$name-user"
     [[ -n "${keys_for_games:-}" ]] && give_keys "$tmp/$name-user"
-    "$qor" --data "$src/data" --user "$tmp/$name-user" --log "$tmp/$name.log" --frames 400000 --seed 7 \
+    "$qor" --data "$src/data" --user "$tmp/$name-user" --log "$tmp/$name.log" --frames 1000000 --seed 7 \
         --input "$tmp/${devices:-keyboard}.input" --script "$tmp/$name.lua" "$@" >"$tmp/$name.out" 2>&1 ||
         fail "$name: exit status $?"
     local summary
