@@ -3,12 +3,12 @@
 # out. In each round a host opens a room, strangers from other loopback addresses start, and
 # three players on 127.0.0.1 look for a room one after another: each must find the host's room
 # and join it (not open one of her own), within 15 s.
-# 1. Pings: one address (127.0.0.2) pings the host 50,000 times a second for 20 s. The host
+# 1. Pings: one address (127.0.0.2) pings the host 50,000 times a second for 40 s. The host
 #    answers it within its bounds (16, then 8 a second, from one address), and reads its socket
 #    fast enough that a player's one ping among the flood is answered.
 # 2. Connections: 250 addresses (127.0.0.2 to .251), four sockets each, every socket within 2
 #    connections a second and every address within 8, open 2,000 connections a second in all
-#    for 20 s, none saying hello.
+#    for 40 s, none saying hello.
 # Each attack is bounded in time and count (the forger stops at rate x seconds).
 # Usage: lan_crowd_test.sh path/to/qor path/to/qor_net_forger source-dir
 set -uo pipefail
@@ -73,13 +73,13 @@ round() { # label, host name, first port, forger options...
     echo "    $(tail -1 "$work/$label.out")"
 }
 
-round pings Alice "$base" --pings 20 --rate 50000 --addresses 1
+round pings Alice "$base" --pings 40 --rate 50000 --addresses 1
 answered=$(sed -n 's/^pings: [0-9]* sent in [0-9]* s, \([0-9]*\) answered$/\1/p' "$work/pings.out")
 # one address: 16 at once, then 8 a second (a few more for a slow machine's clock)
-[[ -n "$answered" ]] && ((answered <= 16 + 8 * 25)) || fail "the host answered ${answered:-?} pings of one address"
+[[ -n "$answered" ]] && ((answered <= 16 + 8 * 45)) || fail "the host answered ${answered:-?} pings of one address"
 grep -q "peer: 127.0.0.2|[0-9]* pings more often than 8 times a second from its address: unanswered" "$work/Alice.log" ||
     fail "Alice did not log the pings she left unanswered"
-round spread Bruno "$((base + 4))" --spread 20 --rate 2000 --addresses 250
+round spread Bruno "$((base + 4))" --spread 40 --rate 2000 --addresses 250
 made=$(sed -n 's/^spread: [0-9]* attempts.*, \([0-9]*\) connections made.*/\1/p' "$work/spread.out")
 ((${made:-0} > 10000)) || fail "the strangers made only ${made:-0} connections: not a crowd"
 for h in Alice Bruno; do
