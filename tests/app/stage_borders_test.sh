@@ -53,7 +53,9 @@ sed -i "${first}s/^0 0 /-3e38 0 /" "$mesh"
 grep -q '^-3e38 0 ' "$mesh" || fail "the mesh copy was not changed"
 mkdir -p "$tmp/user2"
 (
-    ulimit -v 2000000
+    # a sanitized game maps its shadow memory first and cannot run under an address-space
+    # limit; its own allocator refuses what it cannot give
+    [[ -n "${QOR_SANITIZED:-}" ]] || ulimit -v 2000000
     exec "$qor" --data "$tmp/data" --user "$tmp/user2" --log "$tmp/far.log" --edit \
         --level DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM --script "$src/data/scripts/regenerate_borders.lua" \
         --frames 600 >"$tmp/far.out" 2>"$tmp/far.err"
