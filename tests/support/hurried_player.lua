@@ -1312,16 +1312,22 @@ local function roomBurst(room)
     return backToLobby(room)
 end
 
+-- Validate on the lobby's item opens its list (told as a fault when another list opens).
+local function openList(room, item, name)
+    toItem(item)
+    press("Validate")
+    settle("the " .. name .. " item of room " .. room)
+    if theLobby().list ~= name then
+        fault("rooms", "Validate on the %s item of room %d opened %s", name, room, tostring(theLobby().list))
+        return false
+    end
+    return true
+end
+
 -- The team list: the next team that takes. The lobby's team, its slot's and its car change.
 local function chooseTeam(room)
     local before, carBefore = theLobby().team, ownCar()
-    toItem(0)
-    press("Validate")
-    settle("the team item of room " .. room)
-    if theLobby().list ~= "team" then
-        fault("rooms", "Validate on the team item of room %d opened %s", room, tostring(theLobby().list))
-        return backToLobby(room)
-    end
+    if not openList(room, 0, "team") then return backToLobby(room) end
     press("Down")
     for _ = 1, 6 do
         press("Right")
@@ -1347,13 +1353,7 @@ local function chooseStage(room)
     -- choice the list refuses (not installed) stays open
     local rally = {"Up", "Up", "Up", "Up"} -- the list keeps its line between openings
     for _, moves in ipairs({{"Down", "Right"}, {"Down", "Left"}, {"Right"}, {"Left"}}) do
-        toItem(1)
-        press("Validate")
-        settle("the stage item of room " .. room)
-        if theLobby().list ~= "stage" then
-            fault("rooms", "Validate on the stage item of room %d opened %s", room, tostring(theLobby().list))
-            return backToLobby(room)
-        end
+        if not openList(room, 1, "stage") then return backToLobby(room) end
         for _, input in ipairs(rally) do press(input) end
         for _, input in ipairs(moves) do press(input) end
         press("Validate")
@@ -1381,13 +1381,7 @@ end
 
 -- The setup list: its first choice validated brings the lobby back with the inputs.
 local function chooseSetup(room)
-    toItem(2)
-    press("Validate")
-    settle("the setup item of room " .. room)
-    if theLobby().list ~= "setup" then
-        fault("rooms", "Validate on the setup item of room %d opened %s", room, tostring(theLobby().list))
-        return backToLobby(room)
-    end
+    if not openList(room, 2, "setup") then return backToLobby(room) end
     press("Validate")
     settleLobby("a setup validated in room " .. room)
     if not atLobby() then
