@@ -137,6 +137,10 @@ private:
     void CheckConnectionAttempts();
     void SendHello(size_t index);
     void ReleaseRecord(size_t index);
+    // Closes the connection at once (what ENet held for it goes now, not when it
+    // acknowledges) and frees its record; returns what the record was, without the packets
+    // it held, for the report to the caller.
+    Remote CloseAtOnce(size_t index, uint32_t reason);
     void Report(unsigned char id, const Remote& remote, Incoming::Note note = Incoming::NONE, int reason = 0);
     void QueueData(Remote& remote, const unsigned char* data, size_t length);
     void FlushEarly(Remote& remote);

@@ -372,13 +372,7 @@ void RakPeer::DropUnproved(size_t index, const SystemAddress& claimant)
     QMU_LOG(Brenmor::Core::LOG_WARNING, 0,
             "peer: %s said it is %s, but was never let in; %s, vouched for, brings that GUID: the first closed",
             sFrom.c_str(), remote.guid.ToString(), sClaimant.c_str());
-    Remote copy = remote;
-    copy.vEarly.clear();
-    ENetPeer* peer = remote.pPeer;
-    peer->data = nullptr;
-    remote.pPeer = nullptr;
-    enet_peer_disconnect_now(peer, kDuplicate);
-    ReleaseRecord(index);
+    const Remote copy = CloseAtOnce(index, kDuplicate);
     Report(ID_CONNECTION_LOST, copy, Incoming::CLOSED_CONNECTION, LCR_CONNECTION_LOST);
 }
 
@@ -601,6 +595,19 @@ void RakPeer::CheckConnectionAttempts()
         ReleaseRecord(i);
         Report(ID_CONNECTION_ATTEMPT_FAILED, copy, Incoming::FAILED_ATTEMPT, FCAR_CONNECTION_ATTEMPT_FAILED);
     }
+}
+
+RakPeer::Remote RakPeer::CloseAtOnce(size_t index, uint32_t reason)
+{
+    Remote& remote = m_vRemotes[index];
+    Remote copy = remote;
+    copy.vEarly.clear();
+    ENetPeer* peer = remote.pPeer;
+    peer->data = nullptr;
+    remote.pPeer = nullptr;
+    enet_peer_disconnect_now(peer, reason);
+    ReleaseRecord(index);
+    return copy;
 }
 
 void RakPeer::ReleaseRecord(size_t index)

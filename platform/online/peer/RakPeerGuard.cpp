@@ -191,14 +191,7 @@ void RakPeer::DropStranger(size_t index, const char* pKind, const std::string& s
         return;
     Remote& remote = m_vRemotes[index];
     m_refusals.Log(pKind, remote.address, sWhy);
-    Remote copy = remote;
-    copy.vEarly.clear();
-    ENetPeer* peer = remote.pPeer;
-    peer->data = nullptr;
-    remote.pPeer = nullptr;
-    // at once: what ENet held for it goes now, not when it acknowledges
-    enet_peer_disconnect_now(peer, kRefusedFull);
-    ReleaseRecord(index);
+    const Remote copy = CloseAtOnce(index, kRefusedFull);
     if (copy.bOutgoing)
         Report(ID_CONNECTION_ATTEMPT_FAILED, copy, Incoming::FAILED_ATTEMPT, FCAR_CONNECTION_ATTEMPT_FAILED);
 }

@@ -78,7 +78,7 @@ protected:
     {
         DestroyLeftovers();
         Brenmor::Core::LuaScript::ResetInstance(); // no Engine table unless a test runs one
-        Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(QOR_SOURCE_DIR "/data"); // the game data
+        Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(QorTestSourcePath("/data")); // the game data
     }
     void TearDown() override
     {
@@ -348,8 +348,8 @@ TEST(QorGameEngine, LocalisationHandsOverTheTextIdsOnlyWhenTheTextsLoad)
         size_t uIds;
     };
     const Case cases[] = {
-        {QOR_SOURCE_DIR "/data", 0, 2945},
-        {QOR_SOURCE_DIR "/tests/fixtures/engine", 0x10000, 0}, // no text table there
+        {QorTestSourcePath("/data"), 0, 2945},
+        {QorTestSourcePath("/tests/fixtures/engine"), 0x10000, 0}, // no text table there
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pDataRoot);
@@ -514,7 +514,7 @@ TEST(QorGameEngine, ADebugRestartRestartsOnlyTestLevels)
         {"DATA:/LEVELS/STAGETEST.PLM", false, true, false},  // level being edited
     };
     Brenmor::Core::FileSystemController::ResetInstance();
-    Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(QOR_SOURCE_DIR "/tests/fixtures/engine");
+    Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(QorTestSourcePath("/tests/fixtures/engine"));
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.pLevel) + (c.bMenuEnabled ? " menu" : "") + (c.bComponentSkip ? " skip" : ""));
         QorGameEngine engine;

@@ -60,7 +60,7 @@ protected:
     void SetUp() override
     {
         Core::FileSystemController::ResetInstance();
-        Core::FileSystemController::GetInstance()->SetDataRoot(QOR_SOURCE_DIR "/data");
+        Core::FileSystemController::GetInstance()->SetDataRoot(QorTestSourcePath("/data"));
         LocaleManager::ResetInstance();
         ASSERT_EQ(LocaleManager::GetInstance()->LoadText("DATA:/LOCALISATION/LOCALISATION_%LOCALE%.PLOC", "EN"), 0);
         LocaleManager::GetInstance()->SetStringIds(QorGetLocalisationIds());
@@ -315,7 +315,7 @@ TEST_F(QorLoadingScreenTest, TheRallySchoolTitleFollowsTheGameEngine)
 
 TEST_F(QorLoadingScreenTest, TheArchivesPictureReplacesTheBlackBackgroundOnceRead)
 {
-    Core::FileSystemController::GetInstance()->Mount("LOADTEST:/", QOR_SOURCE_DIR "/tests/fixtures/loadingscreen");
+    Core::FileSystemController::GetInstance()->Mount("LOADTEST:/", QorTestSourcePath("/tests/fixtures/loadingscreen"));
     BeginLoad(kRally);
     HudPanel* pBackground = m_pScreen->GetBackground();
     EXPECT_EQ(pBackground->GetColor(), O_BLACK);
@@ -342,7 +342,7 @@ TEST_F(QorLoadingScreenTest, TheArchivesPictureReplacesTheBlackBackgroundOnceRea
 
 TEST_F(QorLoadingScreenTest, ACallbackThatOutlivesTheScreenDoesNothing)
 {
-    Core::FileSystemController::GetInstance()->Mount("LOADTEST:/", QOR_SOURCE_DIR "/tests/fixtures/loadingscreen");
+    Core::FileSystemController::GetInstance()->Mount("LOADTEST:/", QorTestSourcePath("/tests/fixtures/loadingscreen"));
     Game::PACLoader::LoadCustomPac("LOADTEST:/LOADING_FINLAND.PAC", nullptr,
                                    m_pScreen->CreateBackgroundLoadedCallback("LOADTEST:/LOADING_FINLAND.PAC"));
     FlashRendererPtr pScene = m_pScreen->GetLoadingScene();
@@ -357,7 +357,7 @@ TEST_F(QorLoadingScreenTest, ACallbackThatOutlivesTheScreenDoesNothing)
 TEST(QorLoadingScreen, AMissingSceneStopsTheCreationWithItsCode)
 {
     Core::FileSystemController::ResetInstance();
-    Core::FileSystemController::GetInstance()->SetDataRoot(QOR_SOURCE_DIR "/tests/fixtures/engine");
+    Core::FileSystemController::GetInstance()->SetDataRoot(QorTestSourcePath("/tests/fixtures/engine"));
     ResetResourceManagers();
     QMUGuiManager::ResetInstance();
     {

@@ -29,7 +29,7 @@ protected:
     {
         Core::LuaScript::ResetInstance();
         Core::FileSystemController::ResetInstance();
-        Core::FileSystemController::GetInstance()->SetDataRoot(QOR_SOURCE_DIR "/tests/fixtures/camera");
+        Core::FileSystemController::GetInstance()->SetDataRoot(QorTestSourcePath("/tests/fixtures/camera"));
         m_pViews = new QorGameCameraViews(*m_factory.CreateActor(StringId("Car")), m_desc);
         m_pViews->GetOwner()->AddComponent(m_pViews);
     }
@@ -309,7 +309,7 @@ TEST_F(QorGameCameraViewsTest, SelectViewByIdTakesTheFirstEntryOrNone)
 // inside the car's body.
 TEST_F(QorGameCameraViewsTest, TheSampleCarsViewsFileIsComplete)
 {
-    Core::FileSystemController::GetInstance()->SetDataRoot(QOR_SOURCE_DIR "/data");
+    Core::FileSystemController::GetInstance()->SetDataRoot(QorTestSourcePath("/data"));
     ASSERT_EQ(Load("TUNING:/Car/sample_rally_car/GameViewCameras.cfg"), 0);
     EXPECT_EQ(ViewIds(), (std::vector<int>{V::Bonnet, V::Bumper, V::Cockpit, V::EquipName, V::FrontRightTire,
                                           V::ReverseBumperLeft, V::GoProCockpit2, V::ReverseBumper, V::LeftWindow,

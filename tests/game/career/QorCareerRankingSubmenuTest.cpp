@@ -31,7 +31,7 @@ protected:
     {
         CareerTest::Fixture::SetUp();
         Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(std::string(QOR_SOURCE_DIR) + "/data");
-        Brenmor::Core::FileSystemController::GetInstance()->Mount("GUITEST:/", QOR_SOURCE_DIR "/tests/fixtures/gui");
+        Brenmor::Core::FileSystemController::GetInstance()->Mount("GUITEST:/", QorTestSourcePath("/tests/fixtures/gui"));
         Brenmor::Core::LocaleManager::ResetInstance();
         Brenmor::Core::LocaleManager::GetInstance()->SetStringIds(QorGetLocalisationIds());
         QMUGuiManager::ResetInstance();

@@ -33,7 +33,7 @@ protected:
     {
         CareerTest::Fixture::SetUp();
         CareerTest::StartMenuServices();
-        Core::FileSystemController::GetInstance()->Mount("GUITEST:/", QOR_SOURCE_DIR "/tests/fixtures/gui");
+        Core::FileSystemController::GetInstance()->Mount("GUITEST:/", QorTestSourcePath("/tests/fixtures/gui"));
         m_pScene = new Graphics::FlashRenderer();
         ASSERT_EQ(m_pScene->CreateFromFile("GUITEST:/paged_submenu.fls", "TeamList"), 0);
         QMUGuiManager::GetInstance()->GetMenuRootNode()->AddNode(m_pScene.Get());

@@ -173,7 +173,7 @@ TEST_F(QorHUDPaceNotesTest, SlotsHangOnTheirNumberedNodes)
 // background only leaves its slot without one.
 TEST_F(QorHUDPaceNotesTest, DamagedScenesFailTheBuild)
 {
-    Core::FileSystemController::GetInstance()->Mount("GUITEST:/", QOR_SOURCE_DIR "/tests/fixtures/gui");
+    Core::FileSystemController::GetInstance()->Mount("GUITEST:/", QorTestSourcePath("/tests/fixtures/gui"));
     struct Case {
         const char* pScene;
         int iStatus;

@@ -97,7 +97,7 @@ TEST_F(LuaFieldReaders, NestedRecordsLeaveTheStackAsTheyFoundIt)
 
 TEST(HudFindChild, TypedLookupsAnswerOnlyTheirKind)
 {
-    Core::FileSystemController::GetInstance()->Mount("GUITEST:/", QOR_SOURCE_DIR "/tests/fixtures/gui");
+    Core::FileSystemController::GetInstance()->Mount("GUITEST:/", QorTestSourcePath("/tests/fixtures/gui"));
     Graphics::FlashRendererPtr pScene(new Graphics::FlashRenderer());
     ASSERT_EQ(pScene->CreateFromFile("GUITEST:/menu_scene.fls"), 0);
     EXPECT_NE(HudFindChildTextLabel(pScene.Get(), "TXT_Info"), nullptr);

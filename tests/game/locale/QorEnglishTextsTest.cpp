@@ -76,7 +76,7 @@ Asked AskedByTheCode(const std::map<std::string, int>& ids)
     Asked asked;
     static const std::regex kLiteral("\"([A-Z][A-Z0-9_]*)\"");
     static const std::regex kFormat("\"([A-Z][A-Z0-9_]*%[0-9]*[ds][A-Z0-9_]*)\"");
-    for (const auto& entry : fs::recursive_directory_iterator(QOR_SOURCE_DIR "/game")) {
+    for (const auto& entry : fs::recursive_directory_iterator(QorTestSourcePath("/game"))) {
         const fs::path& path = entry.path();
         if (!entry.is_regular_file() || (path.extension() != ".cpp" && path.extension() != ".h") ||
             path.filename().string().rfind("QorLocalisationIds", 0) == 0)
@@ -133,7 +133,7 @@ protected:
     {
         Brenmor::Core::LocaleManager::ResetInstance();
         m_pLocale = Brenmor::Core::LocaleManager::GetInstance();
-        const std::string sText = ReadAll(QOR_SOURCE_DIR "/data/localisation/LOCALISATION_EN.PLOC");
+        const std::string sText = ReadAll(QorTestSourcePath("/data/localisation/LOCALISATION_EN.PLOC"));
         ASSERT_FALSE(sText.empty());
         EXPECT_EQ(m_pLocale->ParseText(sText, "LOCALISATION_EN.PLOC"), 0) << "damaged lines in the English texts";
     }

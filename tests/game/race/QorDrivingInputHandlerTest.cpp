@@ -58,7 +58,7 @@ protected:
         Core::FileSystemController::ResetInstance();
         // the race manager reads the game's data; the tuning files come from the fixtures
         Core::FileSystemController::GetInstance()->SetDataRoot(std::string(QOR_SOURCE_DIR) + "/data");
-        Core::FileSystemController::GetInstance()->Mount(kFixtures, QOR_SOURCE_DIR "/tests/fixtures/input");
+        Core::FileSystemController::GetInstance()->Mount(kFixtures, QorTestSourcePath("/tests/fixtures/input"));
     }
     void TearDown() override
     {

@@ -470,7 +470,7 @@ TEST_F(QorRaceManagerTest, TeamsTakePartInRalliesByGameMode)
 
 TEST_F(QorRaceManagerTest, TheSampleDataLoads)
 {
-    FileSystemController::GetInstance()->SetDataRoot(QOR_SOURCE_DIR "/data");
+    FileSystemController::GetInstance()->SetDataRoot(QorTestSourcePath("/data"));
     Brenmor::Core::LogCapture capture;
     ASSERT_EQ(Create(), 0);
     const QorRaceManager& rm = *m_pManager;

@@ -33,7 +33,7 @@ protected:
     {
         Core::LuaScript::ResetInstance();
         Core::FileSystemController::ResetInstance();
-        Core::FileSystemController::GetInstance()->SetDataRoot(QOR_SOURCE_DIR "/tests/fixtures/vehicle/breakables");
+        Core::FileSystemController::GetInstance()->SetDataRoot(QorTestSourcePath("/tests/fixtures/vehicle/breakables"));
         Graphics::Scene::GetInstance().Reset();
         m_pCar = std::make_unique<Va2Test::BuiltCar>("BreakCar");
         m_pCar->AddToCar<Va2VehicleRaceStats>();

@@ -83,7 +83,7 @@ protected:
         Graphics::HHParticlesManager::ResetInstance();
         Core::LuaScript::ResetInstance();
         Core::FileSystemController::ResetInstance();
-        Core::FileSystemController::GetInstance()->SetDataRoot(QOR_SOURCE_DIR "/tests/fixtures/vehicle/lights");
+        Core::FileSystemController::GetInstance()->SetDataRoot(QorTestSourcePath("/tests/fixtures/vehicle/lights"));
         m_car.AddToCar<Va2VehicleRaceStats>();
         GameServices::CreationDesc desc;
         m_pSnd = new RecordingSnd(*m_car.m_pCar, desc);
@@ -395,7 +395,7 @@ TEST_F(OpticsCar, WithDamageImpactOffABrokenLampKeepsItsLowBeamsButNotItsFlare)
 {
     Build(true);
     ASSERT_EQ(0, StartLights());
-    Core::FileSystemController::GetInstance()->SetDataRoot(QOR_SOURCE_DIR "/data");
+    Core::FileSystemController::GetInstance()->SetDataRoot(QorTestSourcePath("/data"));
     StrongPtr<QorRaceManager> pRace = TestSupport::MakeRaceManager();
     QorRacePlayer* pPlayer = pRace->GetCurrentRacePlayer();
     ASSERT_NE(nullptr, pPlayer);
@@ -579,7 +579,7 @@ TEST_F(OpticsCar, ShowroomKeysToggleEachLampOncePerPressWithTheCarsLights)
 TEST_F(OpticsCar, TheLowBeamsCastShadowsOnlyOnANightRallyRunInTheEvening)
 {
     Build(true);
-    Core::FileSystemController::GetInstance()->SetDataRoot(QOR_SOURCE_DIR "/data");
+    Core::FileSystemController::GetInstance()->SetDataRoot(QorTestSourcePath("/data"));
     StrongPtr<QorRaceManager> pRace = TestSupport::MakeRaceManager();
     int iNight = -1, iDay = -1;
     for (uint32_t i = 0; i < pRace->GetRallyCount(); ++i) {
@@ -615,7 +615,7 @@ TEST_F(OpticsCar, TheLowBeamsCastShadowsOnlyOnANightRallyRunInTheEvening)
 TEST_F(OpticsCar, ANightStageLightsTheHeadLampsAndAClearDayLeavesThemDark)
 {
     Build(true);
-    Core::FileSystemController::GetInstance()->SetDataRoot(QOR_SOURCE_DIR "/data");
+    Core::FileSystemController::GetInstance()->SetDataRoot(QorTestSourcePath("/data"));
     StrongPtr<QorRaceManager> pRaces = TestSupport::MakeRaceManager();
     const RallyData* pFinland = pRaces->GetRallyDataByName("DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM");
     int iFinland = -1;

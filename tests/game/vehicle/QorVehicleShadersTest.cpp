@@ -188,7 +188,7 @@ protected:
     VehicleShaders()
     {
         Core::FileSystemController::ResetInstance();
-        Core::FileSystemController::GetInstance()->SetDataRoot(QOR_SOURCE_DIR "/tests/fixtures/vehicle/shaders");
+        Core::FileSystemController::GetInstance()->SetDataRoot(QorTestSourcePath("/tests/fixtures/vehicle/shaders"));
         Graphics::ResetResourceManagers();
         Graphics::Renderer::ResetInstance();
         Graphics::Scene::GetInstance().Reset();

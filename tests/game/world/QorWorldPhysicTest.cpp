@@ -30,7 +30,7 @@ protected:
 // The data folder of the test's material files while the scope lives.
 class DataMount {
 public:
-    explicit DataMount(const char* pFolder = QOR_SOURCE_DIR "/tests/fixtures/world")
+    explicit DataMount(const char* pFolder = QorTestSourcePath("/tests/fixtures/world"))
         : m_sWas(Core::FileSystemController::GetInstance()->GetMountFolder("DATA:/"))
     {
         Core::FileSystemController::GetInstance()->Mount("DATA:/", pFolder);
@@ -176,7 +176,7 @@ TEST_F(QorWorldPhysicTest, TheGamesDataHasAMaterialForEverySurface)
         {QorSurfaceTypes::ICE, "Ice", QorTyreType::TYPE_SNOW, false},
         {QorSurfaceTypes::WATER, "Water", kNone, false},
     };
-    DataMount mount(QOR_SOURCE_DIR "/data");
+    DataMount mount(QorTestSourcePath("/data"));
     // a manager of the test's own: the process-wide one may already hold these names
     Physics::PhysicalMaterialManager manager;
     for (const Case& c : cases) {

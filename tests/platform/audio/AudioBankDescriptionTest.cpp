@@ -93,7 +93,7 @@ protected:
     AudioBankFiles()
     {
         Core::FileSystemController::ResetInstance();
-        Core::FileSystemController::GetInstance()->SetDataRoot(QOR_SOURCE_DIR "/tests/fixtures/audio");
+        Core::FileSystemController::GetInstance()->SetDataRoot(QorTestSourcePath("/tests/fixtures/audio"));
         Audio::AudioDriver::ResetInstance(true);
     }
     ~AudioBankFiles() override

@@ -159,7 +159,7 @@ protected:
     void SetUp() override
     {
         Brenmor::Core::FileSystemController::ResetInstance();
-        Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(QOR_SOURCE_DIR "/tests/fixtures/engine");
+        Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(QorTestSourcePath("/tests/fixtures/engine"));
         FrameLoop::Reset();
     }
     void TearDown() override

@@ -169,7 +169,7 @@ RunResult RunEngine(uint32_t uSeed, const char* pLogName)
     std::filesystem::create_directories(dir);
     const std::string sLog = (dir / pLogName).string();
     const std::string sSeed = std::to_string(uSeed);
-    std::vector<std::string> args = {"qor",     "--data",   QOR_SOURCE_DIR "/tests/fixtures/engine",
+    std::vector<std::string> args = {"qor",     "--data",   QorTestSourcePath("/tests/fixtures/engine"),
                                      "--user",  dir.string(), "--level", "DATA:/LEVELS/MOVERS.PLM",
                                      "--frames", "40",      "--seed",   sSeed,
                                      "--log",   sLog};

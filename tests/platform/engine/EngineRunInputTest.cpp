@@ -23,7 +23,7 @@ constexpr uint32_t kAccelerate = 100;
 // empty); answers the exit status.
 int RunWithInput(const fs::path& dir, const std::string& sInput)
 {
-    std::vector<std::string> args = {"qor",   "--data", QOR_SOURCE_DIR "/tests/fixtures/engine",
+    std::vector<std::string> args = {"qor",   "--data", QorTestSourcePath("/tests/fixtures/engine"),
                                      "--user", dir.string(), "--frames", "10",
                                      "--log",  (dir / "run.log").string()};
     if (!sInput.empty()) {

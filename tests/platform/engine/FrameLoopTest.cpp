@@ -101,7 +101,7 @@ public:
 bool RunEmptyLevel(QMUGameEngine& engine)
 {
     Brenmor::Core::FileSystemController::ResetInstance();
-    Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(QOR_SOURCE_DIR "/tests/fixtures/engine");
+    Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(QorTestSourcePath("/tests/fixtures/engine"));
     FrameLoop::Reset();
     engine.SetNextLevel("DATA:/LEVELS/EMPTY.PLM");
     for (int i = 0; i < 10 && !engine.IsLevelRunning(); ++i)
@@ -186,7 +186,7 @@ TEST(FrameLoop, PhysicsStepsFollowGameTimeAndCarryTheRemainder)
         {0.02f, 0.0f, 10, 0},          // frozen time: no step
     };
     Brenmor::Core::FileSystemController::ResetInstance();
-    Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(QOR_SOURCE_DIR "/tests/fixtures/engine");
+    Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(QorTestSourcePath("/tests/fixtures/engine"));
     for (const Case& c : cases) {
         QMUGameEngine engine;
         FrameLoop::Reset();

@@ -39,7 +39,7 @@ protected:
     void SetUp() override
     {
         Core::FileSystemController::ResetInstance();
-        Core::FileSystemController::GetInstance()->SetDataRoot(QOR_SOURCE_DIR "/tests/fixtures/engine");
+        Core::FileSystemController::GetInstance()->SetDataRoot(QorTestSourcePath("/tests/fixtures/engine"));
         QMUGuiManager::ResetInstance();
         Game::MessageBoxManager::ResetInstance();
         Input::InputManager::ResetInstance();

@@ -25,7 +25,7 @@ protected:
     void SetUp() override
     {
         Brenmor::Core::FileSystemController::ResetInstance();
-        Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(QOR_SOURCE_DIR "/tests/fixtures/engine");
+        Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(QorTestSourcePath("/tests/fixtures/engine"));
         ObjectFactory::ResetInstance();
         LevelTest::RegisterLevelTestComponents();
     }

@@ -69,7 +69,7 @@ void RegisterLevelTestComponents()
 void ResetEngineForLevelTest()
 {
     Brenmor::Core::FileSystemController::ResetInstance();
-    Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(QOR_SOURCE_DIR "/tests/fixtures/engine");
+    Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(QorTestSourcePath("/tests/fixtures/engine"));
     Brenmor::GameServices::ObjectFactory::ResetInstance();
     Brenmor::Game::BaseObjectStack::ResetInstance();
     Brenmor::Game::FrameLoop::Reset();

@@ -14,7 +14,7 @@ class GuiTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Brenmor::Core::FileSystemController::GetInstance()->Mount("GUITEST:/", QOR_SOURCE_DIR "/tests/fixtures/gui");
+        Brenmor::Core::FileSystemController::GetInstance()->Mount("GUITEST:/", QorTestSourcePath("/tests/fixtures/gui"));
         Brenmor::Graphics::ResetResourceManagers();
         QMUGuiManager::ResetInstance();
         Brenmor::Game::MessageBoxManager::ResetInstance();

@@ -36,8 +36,7 @@ TEST(FrameLoopServices, ScriptedInputAudioAndCamerasAdvanceWithTheFrames)
     QMUGameEngine engine;
     Brenmor::Game::FrameLoop::Reset();
 
-    ASSERT_EQ(InputManager::GetInstance()->LoadScript(QOR_SOURCE_DIR
-                                                      "/tests/fixtures/input/validate_on_frames_3_and_6.txt"),
+    ASSERT_EQ(InputManager::GetInstance()->LoadScript(QorTestSourcePath("/tests/fixtures/input/validate_on_frames_3_and_6.txt")),
               0);
     std::vector<uint64_t> aValidateFrames;
     GenericInputHandler handler;

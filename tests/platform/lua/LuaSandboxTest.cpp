@@ -28,7 +28,7 @@ protected:
     {
         LuaScript::ResetInstance();
         FileSystemController::ResetInstance();
-        FileSystemController::GetInstance()->Mount("DATA:/", QOR_SOURCE_DIR "/tests/fixtures");
+        FileSystemController::GetInstance()->Mount("DATA:/", QorTestSourcePath("/tests/fixtures"));
         m_pScript = LuaScript::GetInstance();
         ASSERT_EQ(m_pScript->DoString("Engine = { Device = { Width = 1280, Height = 720 }, Keep = 'yes' }\n"
                                       "UserSettings = { Volume = 5 }\n"

@@ -19,7 +19,7 @@ protected:
     {
         LuaScript::ResetInstance();
         FileSystemController::ResetInstance();
-        FileSystemController::GetInstance()->Mount("DATA:/", QOR_SOURCE_DIR "/tests/fixtures");
+        FileSystemController::GetInstance()->Mount("DATA:/", QorTestSourcePath("/tests/fixtures"));
         m_pScript = LuaScript::GetInstance();
         m_L = m_pScript->GetState();
     }

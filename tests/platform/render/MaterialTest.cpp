@@ -271,7 +271,7 @@ protected:
     MaterialFiles()
     {
         Core::FileSystemController::ResetInstance();
-        Core::FileSystemController::GetInstance()->SetDataRoot(QOR_SOURCE_DIR "/tests/fixtures");
+        Core::FileSystemController::GetInstance()->SetDataRoot(QorTestSourcePath("/tests/fixtures"));
         Graphics::Scene::GetInstance().Reset();
         Graphics::ClearSharedMaterials();
     }

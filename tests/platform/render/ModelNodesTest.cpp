@@ -69,7 +69,7 @@ protected:
     MeshModelNodes()
     {
         Core::FileSystemController::ResetInstance();
-        Core::FileSystemController::GetInstance()->SetDataRoot(QOR_SOURCE_DIR "/tests/fixtures");
+        Core::FileSystemController::GetInstance()->SetDataRoot(QorTestSourcePath("/tests/fixtures"));
         Graphics::Scene::GetInstance().Reset();
         m_pActor = m_factory.CreateActor("Car");
     }

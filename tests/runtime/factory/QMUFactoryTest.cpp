@@ -40,7 +40,7 @@ protected:
     {
         Brenmor::Core::LuaScript::ResetInstance();
         Brenmor::Core::FileSystemController::ResetInstance();
-        Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(QOR_SOURCE_DIR "/tests/fixtures/race");
+        Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(QorTestSourcePath("/tests/fixtures/race"));
     }
     void TearDown() override
     {

@@ -74,7 +74,7 @@ protected:
     void SetUp() override
     {
         Core::FileSystemController::GetInstance()->SetDataRoot(std::string(QOR_SOURCE_DIR) + "/data");
-        Core::FileSystemController::GetInstance()->Mount("GUITEST:/", QOR_SOURCE_DIR "/tests/fixtures/gui");
+        Core::FileSystemController::GetInstance()->Mount("GUITEST:/", QorTestSourcePath("/tests/fixtures/gui"));
         Core::LuaScript::ResetInstance();
         Core::LocaleManager::ResetInstance();
         Core::LocaleManager::GetInstance()->SetStringIds(QorGetLocalisationIds());

@@ -99,7 +99,7 @@ class NavigationMenuTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Core::FileSystemController::GetInstance()->Mount("GUITEST:/", QOR_SOURCE_DIR "/tests/fixtures/gui");
+        Core::FileSystemController::GetInstance()->Mount("GUITEST:/", QorTestSourcePath("/tests/fixtures/gui"));
         Core::LuaScript::ResetInstance();
         Core::LocaleManager::ResetInstance();
         Core::LocaleManager::GetInstance()->SetStringIds(QorGetLocalisationIds());

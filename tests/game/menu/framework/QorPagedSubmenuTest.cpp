@@ -38,7 +38,7 @@ protected:
     void SetUp() override
     {
         m_pRaces = TestSupport::MakeMenuServicesOnSampleData();
-        Core::FileSystemController::GetInstance()->Mount("GUITEST:/", QOR_SOURCE_DIR "/tests/fixtures/gui");
+        Core::FileSystemController::GetInstance()->Mount("GUITEST:/", QorTestSourcePath("/tests/fixtures/gui"));
         Audio::AudioDriver::ResetInstance(true);
         QorMenuSoundPlayer::s_pInstance = &m_soundPlayer;
         m_pScene = new FlashRenderer();

@@ -25,7 +25,7 @@ protected:
         m_pRaces = TestSupport::MakeMenuServicesOnSampleData();
         Core::LuaScript::ResetInstance();
         QorPublishLuaEnumerations();
-        Core::FileSystemController::GetInstance()->Mount("MENU3D:/", QOR_SOURCE_DIR "/tests/fixtures/menu3d");
+        Core::FileSystemController::GetInstance()->Mount("MENU3D:/", QorTestSourcePath("/tests/fixtures/menu3d"));
     }
     void TearDown() override
     {

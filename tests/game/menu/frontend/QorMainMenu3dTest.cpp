@@ -40,7 +40,7 @@ protected:
         QorPublishLuaEnumerations();
         QorContentLockManager::Destroy();
         QorInstallationManager::Destroy();
-        Core::FileSystemController::GetInstance()->Mount("MENU3D:/", QOR_SOURCE_DIR "/tests/fixtures/menu3d");
+        Core::FileSystemController::GetInstance()->Mount("MENU3D:/", QorTestSourcePath("/tests/fixtures/menu3d"));
         Audio::AudioDriver::ResetInstance(true);
         QorMenuSoundPlayer::s_pInstance = &m_soundPlayer;
     }

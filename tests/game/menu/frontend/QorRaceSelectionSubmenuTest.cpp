@@ -62,7 +62,7 @@ protected:
     void SetUp() override
     {
         m_pRaces = TestSupport::MakeMenuServicesOnSampleData();
-        Core::FileSystemController::GetInstance()->Mount("GUITEST:/", QOR_SOURCE_DIR "/tests/fixtures/gui");
+        Core::FileSystemController::GetInstance()->Mount("GUITEST:/", QorTestSourcePath("/tests/fixtures/gui"));
         ASSERT_EQ(Core::LocaleManager::GetInstance()->LoadText("DATA:/LOCALISATION/LOCALISATION_%LOCALE%.PLOC", "EN"), 0);
         QorContentLockManager::Destroy();
         QorInstallationManager::Destroy();

@@ -66,7 +66,7 @@ protected:
     {
         ProfileTest::Fixture::SetUp();
         m_pRaces = TestSupport::MakeMenuServicesOnSampleData();
-        Core::FileSystemController::GetInstance()->Mount("GUITEST:/", QOR_SOURCE_DIR "/tests/fixtures/gui");
+        Core::FileSystemController::GetInstance()->Mount("GUITEST:/", QorTestSourcePath("/tests/fixtures/gui"));
         m_pEngine = std::make_unique<ProfileTest::RecordingEngine>();
         m_pProfile = MakeProfile(m_pEngine.get());
         ASSERT_EQ(m_pProfile->SignInUser(0, u"Player"), 0);

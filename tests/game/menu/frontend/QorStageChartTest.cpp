@@ -63,7 +63,7 @@ protected:
     void SetUp() override
     {
         m_pRaces = TestSupport::MakeMenuServicesOnSampleData();
-        Core::FileSystemController::GetInstance()->Mount("GUITEST:/", QOR_SOURCE_DIR "/tests/fixtures/gui");
+        Core::FileSystemController::GetInstance()->Mount("GUITEST:/", QorTestSourcePath("/tests/fixtures/gui"));
         m_pPanel = new FlashRenderer();
         ASSERT_EQ(m_pPanel->CreateFromFile(kPanelFile, "QuickraceInfo"), 0);
         m_pChart = m_pPanel->GetSymbol("Speciale.Surface");

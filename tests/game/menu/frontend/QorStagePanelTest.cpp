@@ -47,7 +47,7 @@ protected:
     void SetUp() override
     {
         m_pRaces = TestSupport::MakeMenuServicesOnSampleData();
-        Core::FileSystemController::GetInstance()->Mount("GUITEST:/", QOR_SOURCE_DIR "/tests/fixtures/gui");
+        Core::FileSystemController::GetInstance()->Mount("GUITEST:/", QorTestSourcePath("/tests/fixtures/gui"));
         m_pPanel = new FlashRenderer();
         ASSERT_EQ(m_pPanel->CreateFromFile("GUITEST:/stage_panel.fls"), 0);
     }

@@ -53,7 +53,7 @@ protected:
         QorContentLockManager::Destroy();
         QorInstallationManager::Destroy();
         m_pRaces = TestSupport::MakeMenuServicesOnSampleData();
-        Core::FileSystemController::GetInstance()->Mount("GUITEST:/", QOR_SOURCE_DIR "/tests/fixtures/gui");
+        Core::FileSystemController::GetInstance()->Mount("GUITEST:/", QorTestSourcePath("/tests/fixtures/gui"));
         Audio::AudioDriver::ResetInstance(true);
         QorMenuSoundPlayer::s_pInstance = &m_soundPlayer;
         m_pScene = new Graphics::FlashRenderer();

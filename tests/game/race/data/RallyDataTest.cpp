@@ -21,7 +21,7 @@ protected:
     {
         LuaScript::ResetInstance();
         Brenmor::Core::FileSystemController::ResetInstance();
-        Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(QOR_SOURCE_DIR "/tests/fixtures/race");
+        Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(QorTestSourcePath("/tests/fixtures/race"));
     }
     void TearDown() override
     {

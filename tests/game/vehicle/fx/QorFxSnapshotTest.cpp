@@ -115,7 +115,7 @@ TEST(QorFxSnapshotTest, AValueThatIsNotANumberIsWrittenAsZeroSoTheFileReadsBack)
 
 TEST(QorFxSnapshotTest, AFileReadsBackAsWrittenOnThisMachineAndOnOneOfTheOtherByteOrder)
 {
-    std::ifstream in(QOR_SOURCE_DIR "/tests/fixtures/fx_snapshot_other_byte_order.bin", std::ios::binary);
+    std::ifstream in(QorTestSourcePath("/tests/fixtures/fx_snapshot_other_byte_order.bin"), std::ios::binary);
     const std::vector<uint8_t> other((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_EQ(other.size(), 100u);
     const std::vector<uint8_t> kFiles[] = {Written(Sample()), other};

@@ -250,8 +250,9 @@ TEST(OfflinePing, AnswersAreBoundedPerAddressAndInAll)
         }
         // in all: 128 at once, then 128 a second
         EXPECT_LE(iAll, 128 + static_cast<int>(128 * dSeconds) + 1);
-        if (c.iAddresses > 1)
+        if (c.iAddresses > 1) {
             EXPECT_GE(iAll, 128);
+        }
         if (c.iAddresses == 1) {
             // a joiner at another address (127.0.0.1) pinging once is answered
             Peer joiner;

@@ -20,7 +20,7 @@ protected:
     {
         Core::LuaScript::ResetInstance();
         Core::FileSystemController::ResetInstance();
-        Core::FileSystemController::GetInstance()->SetDataRoot(QOR_SOURCE_DIR "/tests/fixtures/vehicle/breakables");
+        Core::FileSystemController::GetInstance()->SetDataRoot(QorTestSourcePath("/tests/fixtures/vehicle/breakables"));
     }
     void TearDown() override
     {

@@ -65,8 +65,7 @@ protected:
     {
         Brenmor::Core::LuaScript::ResetInstance();
         Brenmor::Core::FileSystemController::ResetInstance();
-        Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(QOR_SOURCE_DIR
-                                                                        "/tests/fixtures/vehicle/breakables");
+        Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(QorTestSourcePath("/tests/fixtures/vehicle/breakables"));
         Brenmor::Graphics::Scene::GetInstance().Reset();
         m_pCar = std::make_unique<Va2Test::BuiltCar>("BreakCar");
         m_pCar->AddToCar<Va2VehicleRaceStats>();

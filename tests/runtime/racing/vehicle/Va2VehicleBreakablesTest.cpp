@@ -550,7 +550,7 @@ TEST_F(Va2VehicleBreakablesScenario, AFileThatIsNotPlainDataIsRefused)
 TEST_F(Va2VehicleBreakablesScenario, FilesReachingForTheHostRunNothing)
 {
     const auto fixture = [](const char* pName) {
-        std::ifstream file(std::string(QOR_SOURCE_DIR "/tests/fixtures/vehicle/breakables/") + pName);
+        std::ifstream file(std::string(QorTestSourcePath("/tests/fixtures/vehicle/breakables/")) + pName);
         return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     };
     const std::string sParts = fixture("parts_good.lua");
