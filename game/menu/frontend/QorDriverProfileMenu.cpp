@@ -3,6 +3,7 @@
 #include "game/app/QorGameEngine.h"
 #include "game/hud/QorHudNodeDesc.h"
 #include "game/menu/framework/QorMenuTextIds.h"
+#include "game/menu/frontend/QorSetupCareerPlayer.h"
 #include "game/profile/QorPlayerStats.h"
 #include "game/race/QorRaceManager.h"
 #include "platform/core/WString.h"
@@ -126,6 +127,8 @@ void QorDriverProfileMenu::Close()
 {
     if (m_pStatistics)
         m_pStatistics->Unlink();
+    if (m_pDriverCreation)
+        m_pDriverCreation->StopIdle();
     QorNavigationMenu::Close();
 }
 
@@ -198,7 +201,12 @@ void QorDriverProfileMenu::OnSelectionChanged()
         if (HudNode* pRoot = pGui ? pGui->GetMenuRootNode() : nullptr; pRoot && m_pStatistics)
             pRoot->AddNode(m_pStatistics.Get());
     }
-    // The career driver's identity preview of the profile-management item belongs to the
-    // driver creation menu, which the front end does not build yet.
+    // The profile-management item previews the career driver's identity; any other item
+    // leaves the preview stopped.
+    if (m_pDriverCreation) {
+        m_pDriverCreation->StopIdle();
+        if (pItem && pItem->m_iTitle >= 0 && pItem->m_iTitle == QorMenuTextId(kProfileManagementItem))
+            m_pDriverCreation->RestartIdle();
+    }
     RefreshButtonLegend();
 }

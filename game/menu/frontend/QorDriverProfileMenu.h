@@ -11,6 +11,7 @@
 #include "platform/gui/FlashRenderer.h"
 
 class QorPlayerStats;
+class QorSetupCareerPlayer;
 
 class QorDriverProfileMenu : public QorNavigationMenu {
 public:
@@ -45,6 +46,10 @@ public:
     // The statistics item shows the panel and a legend without validate.
     void OnSelectionChanged() override;
 
+    // The driver creation menu whose flash previews the career driver beside the
+    // profile-management item (may stay null: no preview).
+    void SetDriverCreationMenu(QorSetupCareerPlayer* pMenu) { m_pDriverCreation = pMenu; }
+
     // Writes the player's statistics into the panel (nothing without statistics).
     void FillStatistics();
     Brenmor::Graphics::FlashRenderer* GetStatisticsPanel() const { return m_pStatistics.Get(); }
@@ -53,4 +58,5 @@ private:
     void FillCar(const char* pPrefix, int iCarIndex);
 
     Brenmor::Graphics::FlashRendererPtr m_pStatistics;
+    QorSetupCareerPlayer* m_pDriverCreation = nullptr;
 };

@@ -71,6 +71,7 @@ QorMain::QorMain(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::Cre
     m_pQuickRally->SetCarPreview(m_pCarPreview.get());
     m_pLobby->SetCarPreview(m_pCarPreview.get());
     m_pDriverProfile->SetDepthLevel(2);
+    m_pDriverProfile->SetDriverCreationMenu(m_pCareerPlayer.get());
     m_pWeekly = std::make_unique<QorWeeklyMenu>();
     m_pWeekly->SetCarPreview(m_pCarPreview.get());
 }
@@ -80,6 +81,7 @@ QorMain::~QorMain()
     if (QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance())
         pGui->SetBlockInGameMenu(false);
     QorMainMenu3d::s_fnOpenEventMenu = nullptr; // the tiles must not reach a menu that is gone
+    m_pDriverProfile->SetDriverCreationMenu(nullptr); // the driver creation menu goes first
     m_pWeekly.reset();
     m_pLobby.reset();
     m_pCareerPlayer.reset();

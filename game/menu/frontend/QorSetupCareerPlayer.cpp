@@ -185,6 +185,14 @@ void QorSetupCareerPlayer::RestartIdle()
     m_pFlash->AutoPlay("idle");
 }
 
+void QorSetupCareerPlayer::StopIdle()
+{
+    m_iSelected = kNoEntry;
+    PlaceCentred(); // where the screen of its own shows it next
+    if (m_pFlash)
+        m_pFlash->Stop();
+}
+
 // ---- Opening and closing --------------------------------------------------------------------
 
 void QorSetupCareerPlayer::Open()

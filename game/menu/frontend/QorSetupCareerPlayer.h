@@ -88,6 +88,8 @@ public:
     // The driver profile menu shows the stored driver beside its driver entry: no entry
     // selected, the identity reloaded, the flash aside without its button, idling.
     void RestartIdle();
+    // Another menu leaves the driver: no entry highlighted, the flash centred and stopped.
+    void StopIdle();
 
     // The career record's identity when it holds one (a random one when it does not and
     // no name is entered yet), then Refresh.

@@ -263,6 +263,8 @@ TEST_F(QorRankingPanelTest, PagesOfALongTable)
         {11, {true, true, false}, {1, 1, 0}},
         {30, {true, true, true, false, false, false}, {10, 20, 20, 10, 0, 0}},
         {25, {true, true, false, false}, {10, 15, 5, 0}},
+        // page up from the eleventh row keeps ten rows above it; from the tenth it goes to the top
+        {21, {true, true, false, false}, {10, 11, 1, 0}},
     };
     for (const Case& c : cases) {
         m_panel.SetStageResult(iPlayerTeam, table(c.iRows, 0), 1, 0);

@@ -111,6 +111,9 @@ TEST_F(HeadQuartersTest, TheFirstLessonsScoreProposesADrivingStyleAndADifficulty
         {49, QorDrivingStyle::Amateur, QorParLevel::EASY},   {50, QorDrivingStyle::SemiPro, QorParLevel::MEDIUM},
         {75, QorDrivingStyle::SemiPro, QorParLevel::HARD},   {90, QorDrivingStyle::Pro, QorParLevel::HARD},
         {95, QorDrivingStyle::Pro, QorParLevel::EXPERT},
+        // one below each bound
+        {74, QorDrivingStyle::SemiPro, QorParLevel::MEDIUM}, {89, QorDrivingStyle::SemiPro, QorParLevel::HARD},
+        {94, QorDrivingStyle::Pro, QorParLevel::HARD},
     };
     CareerRecord(FirstTeamOf(QorChampionships::JQOR), QorCareerData::InitDifficulty);
     for (const Case& c : cases) {

@@ -264,6 +264,7 @@ TEST_F(RallySchoolHudTest, ResultRowsGradeAndJudgeEachObjective)
         {"control points add to the limit", timed(10.f, 5), 10.5f, false, "time_done", "mixed"},
         {"accuracy 49", accurate(0.495f, true), 1.f, true, "prct_change", "fail"},
         {"accuracy 50", accurate(0.5f, true), 1.f, false, "prct_change", "mixed"},
+        {"accuracy 79", accurate(0.795f, true), 1.f, false, "prct_change", "mixed"},
         {"accuracy 80", accurate(0.8f, true), 1.f, false, "prct_done", "done"},
         {"accuracy 90 unfinished", accurate(0.9f, false), 1.f, false, "prct_change", ""},
         {"group all passed", grouped({Outcome::Passed, Outcome::Passed}), 1.f, false, "done", "done"},

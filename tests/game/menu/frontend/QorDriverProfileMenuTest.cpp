@@ -8,6 +8,7 @@
 
 #include "game/app/QorGameEngine.h"
 #include "game/menu/frontend/QorDriverProfileMenu.h"
+#include "game/menu/frontend/QorSetupCareerPlayer.h"
 #include "game/menu/framework/QorMenuTextIds.h"
 #include "game/menu/framework/QorNavigationMenu.h"
 #include "game/profile/QorPlayerStats.h"
@@ -214,6 +215,35 @@ TEST_F(DriverProfileMenuTest, ThePanelShowsOnlyWhileTheStatisticsItemIsHighlight
     EXPECT_NE(m_pMenu->GetStatisticsPanel()->GetParent(), nullptr);
     QMUGuiManager::GetInstance()->PopBack();
     EXPECT_EQ(m_pMenu->GetStatisticsPanel()->GetParent(), nullptr);
+}
+
+TEST_F(DriverProfileMenuTest, TheProfileManagementItemPreviewsTheDriverAndOtherItemsStopIt)
+{
+    QorSetupCareerPlayer driver;
+    ASSERT_EQ(driver.Create(), 0);
+    m_pMenu->SetDriverCreationMenu(&driver);
+    FlashRenderer* pDriver = driver.GetFlash();
+    QMUGuiManager::GetInstance()->OpenMenu(m_pMenu.get());
+    // statistics, replay, profile management, and back again: only the last item shows the driver
+    struct Step {
+        int iItem;
+        bool bPreview;
+    };
+    const Step kSteps[] = {{0, false}, {2, true}, {1, false}, {2, true}, {0, false}, {2, true}};
+    for (const Step& step : kSteps) {
+        m_pMenu->ChangeSelection(step.iItem);
+        m_pMenu->OnSelectionChanged();
+        EXPECT_EQ(!pDriver->IsStopped(), step.bPreview) << step.iItem;
+        EXPECT_EQ(driver.GetSelectedIndex(), QorSetupCareerPlayer::kNoEntry) << step.iItem;
+        if (step.bPreview) {
+            EXPECT_EQ(pDriver->GetCurrentLabel(), "idle");
+            EXPECT_EQ(pDriver->GetPivot(), Graphics::PIVOT_RIGHT); // aside, beside the item
+        }
+    }
+    // leaving the screen on the previewing item stops the preview
+    QMUGuiManager::GetInstance()->PopBack();
+    EXPECT_TRUE(pDriver->IsStopped());
+    m_pMenu->SetDriverCreationMenu(nullptr);
 }
 
 } // namespace
