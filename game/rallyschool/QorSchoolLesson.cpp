@@ -7,6 +7,7 @@
 #include "game/hud/QorHUD.h"
 #include "game/rallyschool/QorRallySchool.h"
 #include "game/vehicle/QorVehicle.h"
+#include "platform/camera/QMUCamera.h"
 #include "platform/core/Log.h"
 #include "platform/engine/GameContext.h"
 #include "platform/files/FileSystemController.h"
@@ -22,8 +23,26 @@ QorSchoolLesson::QorSchoolLesson(GameServices::Actor& owner, GameServices::Creat
 
 QorSchoolLesson::~QorSchoolLesson() = default;
 
-// Moving the start point needs the editor camera, which a headless run does not have.
-void QorSchoolLesson::StartPointAtCam() {}
+// The designer stands the editor's camera where the car should start: the start point takes
+// the camera's place, turned from the camera's axes to a car's (right reversed, the camera's
+// view axis up, its up axis forward).
+void QorSchoolLesson::StartPointAtCam()
+{
+    GameServices::Actor* pStart = GetOwner() ? GetOwner()->FindChild(StringId("StartPoint")) : nullptr;
+    const QMUCamera* pCamera = QMUCamera::GetInstance(0);
+    if (!pStart || !pCamera) {
+        QMU_LOG_FN(Core::LOG_WARNING, 0, "QorSchoolLesson::StartPointAtCam", "Lesson %s has no \"StartPoint\" to move",
+                   GetOwner() ? GetOwner()->GetName().c_str() : "");
+        return;
+    }
+    const Math::Matrix34& camera = pCamera->GetMatrix();
+    Math::Matrix34 start;
+    start.translation = camera.translation;
+    start.xAxis = -camera.xAxis;
+    start.yAxis = camera.zAxis;
+    start.zAxis = camera.yAxis;
+    pStart->SetWorldTransform(start);
+}
 
 void QorSchoolLesson::RegisterMembers()
 {

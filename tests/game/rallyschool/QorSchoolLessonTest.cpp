@@ -7,6 +7,7 @@
 
 #include "components/ComponentTestFixture.h"
 #include "game/rallyschool/QorSchoolLesson.h"
+#include "platform/camera/QMUCamera.h"
 #include "platform/core/Log.h"
 
 using namespace QorTest;
@@ -232,3 +233,41 @@ TEST_F(SchoolLessonWorld, TheDemonstrationTracksNothingAndAnAttemptStartsAfresh)
     m_pLesson->UpdateFrame(&off, 0.5f);
     EXPECT_NEAR(m_pLesson->GetPathError(), 2.5f, 1e-3f);
 }
+
+namespace {
+
+// The editor's "StartPoint at Cam": the start point takes the camera's place, right reversed,
+// the camera's view axis as its up axis and the camera's up axis as its forward axis.
+TEST_F(SchoolLessonWorld, TheStartPointTakesTheEditorCamerasPlace)
+{
+    ActorScope start{"StartPoint", m_lessonActor.Get()};
+    Brenmor::Math::Matrix34 camera;
+    camera.xAxis = {0.f, 1.f, 0.f};
+    camera.yAxis = {0.f, 0.f, 1.f};
+    camera.zAxis = {1.f, 0.f, 0.f};
+    camera.translation = {12.f, -3.f, 7.5f};
+    QMUCamera::GetInstance(0)->SetMatrix(camera);
+    m_pLesson->StartPointAtCam();
+    const Brenmor::Math::Matrix34 placed = start.Get()->GetWorldTransform();
+    auto expectNear = [](const Vector3& a, const Vector3& b, const char* pWhat) {
+        EXPECT_NEAR(a.x, b.x, 1e-5f) << pWhat;
+        EXPECT_NEAR(a.y, b.y, 1e-5f) << pWhat;
+        EXPECT_NEAR(a.z, b.z, 1e-5f) << pWhat;
+    };
+    expectNear(placed.translation, {12.f, -3.f, 7.5f}, "place");
+    expectNear(placed.xAxis, {0.f, -1.f, 0.f}, "I");
+    expectNear(placed.yAxis, {1.f, 0.f, 0.f}, "J");
+    expectNear(placed.zAxis, {0.f, 0.f, 1.f}, "K");
+    QMUCamera::ResetInstances();
+}
+
+TEST_F(SchoolLessonWorld, WithoutAStartPointTheCameraMovesNothing)
+{
+    QMUCamera::GetInstance(0)->SetMatrix(Brenmor::Math::Matrix34());
+    const Brenmor::Math::Matrix34 before = m_stop.Get()->GetWorldTransform();
+    m_pLesson->StartPointAtCam();
+    EXPECT_EQ(m_stop.Get()->GetWorldTransform().translation.x, before.translation.x);
+    QMUCamera::ResetInstances();
+}
+
+} // namespace
