@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -282,6 +284,45 @@ TEST_F(QorGraphicsSettingsTest, ApplyResetsTheDisplayOnlyWhenItChangesOrIsForced
     pSettings->Apply(uResult, v, true);
     EXPECT_EQ(uResult, 0);
     EXPECT_EQ(pRenderer->GetDisplayResetCount(), 2);
+}
+
+// Each display value alone resets the display; the vertical sync alone does so only under
+// Direct3D 9.
+TEST_F(QorGraphicsSettingsTest, EachDisplayValueAloneResetsTheDisplay)
+{
+    m_modes = {{1280, 720, 60, 32}, {1920, 1080, 59, 32}, {1920, 1080, 60, 32}}; // listed from the last
+    QorGraphicsSettings* pSettings = Start();
+    ASSERT_EQ(pSettings->GetDisplayModes().size(), 2u);
+    const Values applied = pSettings->GetAppliedValues();
+    ASSERT_EQ(applied.iDisplayMode, 0);
+    ASSERT_EQ(applied.iRefreshRate, 0);
+    struct Case {
+        const char* pName;
+        std::function<void(Values&)> change;
+        int iDirectXVersion;
+        uint8_t uResult;
+    };
+    const Case cases[] = {
+        {"nothing", [](Values&) {}, 11, 0},
+        {"nothing under Direct3D 9", [](Values&) {}, 9, 0},
+        {"window mode", [](Values& v) { v.iWindowMode = v.iWindowMode == 0 ? 1 : 0; }, 11, 1},
+        {"display mode", [](Values& v) { v.iDisplayMode = 1; }, 11, 1},
+        {"refresh rate", [](Values& v) { v.iRefreshRate = 1; }, 11, 1},
+        {"vertical sync", [](Values& v) { v.bVSync = !v.bVSync; }, 11, 0},
+        {"vertical sync under Direct3D 9", [](Values& v) { v.bVSync = !v.bVSync; }, 9, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pName);
+        VideoDevice::GetInstance()->SetDirectXVersion(c.iDirectXVersion);
+        Values v = applied;
+        c.change(v);
+        const int iResetsBefore = Renderer::GetInstance()->GetDisplayResetCount();
+        uint8_t uResult = 9;
+        pSettings->Apply(uResult, v, false);
+        EXPECT_EQ(uResult, c.uResult);
+        EXPECT_EQ(Renderer::GetInstance()->GetDisplayResetCount() - iResetsBefore, c.uResult);
+        EXPECT_EQ(VideoDevice::GetInstance()->GetVSync(), v.bVSync);
+    }
 }
 
 TEST_F(QorGraphicsSettingsTest, ApplyHandsEveryChoiceToTheEngineWithoutWritingTheFile)
