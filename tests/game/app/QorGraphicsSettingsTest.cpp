@@ -228,6 +228,33 @@ TEST_F(QorGraphicsSettingsTest, TheDefaultConfigurationFindsItsPresetsAndAPreset
     EXPECT_EQ(QorGraphicsSettings::Create(), 0x10000);
 }
 
+// A preset number needs all seven quality values: any one of them changed alone makes the
+// choice custom (0).
+TEST_F(QorGraphicsSettingsTest, AnyOneQualityValueChangedMakesTheChoiceCustom)
+{
+    QorGraphicsSettings* pSettings = Start();
+    struct Case {
+        const char* pName;
+        std::function<void(Values&)> change;
+    };
+    const Case cases[] = {
+        {"FXAA", [](Values& v) { v.bFXAA = !v.bFXAA; }},
+        {"SSAO", [](Values& v) { v.bSSAO = !v.bSSAO; }},
+        {"shadow", [](Values& v) { v.iShadow = 99; }},
+        {"filtering", [](Values& v) { v.iFiltering = 99; }},
+        {"vegetation", [](Values& v) { v.iVegetation = 99; }},
+        {"terrain", [](Values& v) { v.iTerrain = 99; }},
+        {"crowd", [](Values& v) { v.iCrowd = 99; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pName);
+        pSettings->ApplyPreset(2);
+        ASSERT_EQ(pSettings->GetPresetIndex(), 2);
+        c.change(pSettings->GetCurrentValues());
+        EXPECT_EQ(pSettings->GetPresetIndex(), 0);
+    }
+}
+
 TEST_F(QorGraphicsSettingsTest, TerrainFollowsThePlatformKeyAndFallsBackToTheLastScenePreset)
 {
     struct Case {
