@@ -273,6 +273,42 @@ TEST_F(QorGraphicsSettingsTest, TerrainFollowsThePlatformKeyAndFallsBackToTheLas
     }
 }
 
+// The shadow and vegetation presets in use are found by all their configuration keys: the
+// first preset that matches every one, else the last preset of the list.
+TEST_F(QorGraphicsSettingsTest, ShadowAndVegetationPresetsNeedEveryKeyToMatch)
+{
+    // The fixture's first shadow preset, and its second scene preset's vegetation.
+    const std::string sShadow0 = "Engine.Renderer.PC.EnableShadow = false; Engine.Renderer.PC.CascadeCount = 0; "
+                                 "Engine.Renderer.PC.CascadeShadowMapSize = 512; Engine.Renderer.PC.ShadowCount = 0; "
+                                 "Engine.Renderer.PC.SpotShadowMapSize = 256; Engine.Renderer.PC.ShadowQuality = 0; ";
+    const std::string sVegetation1 =
+        "Engine.GIS.Density = 1; Engine.GIS.LocalDensity = 0.5; Engine.GIS.MaxLocalInstancesPerChunk = 128; ";
+    struct Case {
+        const char* pOff; // one key set apart from the preset, after the preset's keys
+        int iShadow;
+        int iVegetation;
+    };
+    const Case cases[] = {
+        {"", 0, 1},
+        {"Engine.Renderer.PC.EnableShadow = true", 1, 1},
+        {"Engine.Renderer.PC.CascadeCount = 5", 1, 1},
+        {"Engine.Renderer.PC.CascadeShadowMapSize = 300", 1, 1},
+        {"Engine.Renderer.PC.ShadowCount = 7", 1, 1},
+        {"Engine.Renderer.PC.SpotShadowMapSize = 300", 1, 1},
+        {"Engine.Renderer.PC.ShadowQuality = 7", 1, 1},
+        {"Engine.GIS.Density = 7", 0, 2},
+        {"Engine.GIS.LocalDensity = 0.75", 0, 2},
+        {"Engine.GIS.MaxLocalInstancesPerChunk = 100", 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(*c.pOff ? c.pOff : "the presets' own keys");
+        m_sConfigPatch = sShadow0 + sVegetation1 + c.pOff;
+        const Values& v = Start()->GetCurrentValues();
+        EXPECT_EQ(v.iShadow, c.iShadow);
+        EXPECT_EQ(v.iVegetation, c.iVegetation);
+    }
+}
+
 TEST_F(QorGraphicsSettingsTest, ApplyResetsTheDisplayOnlyWhenItChangesOrIsForced)
 {
     QorGraphicsSettings* pSettings = Start();
