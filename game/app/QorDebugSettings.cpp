@@ -15,6 +15,7 @@
 #include "platform/files/FileSystemController.h"
 #include "platform/gui/QMUGuiManager.h"
 #include "platform/object/Actor.h"
+#include "platform/render/WeatherRenderer.h"
 #include "game/hud/QorHUD.h"
 #include "platform/gui/QMUGuiManager.h"
 #include "runtime/racing/hud/Va2BaseHUD.h"
@@ -147,9 +148,13 @@ void QorDebugSettings::OnWetTarmacGripChanged(MenuDebugEntry& entry, void*)
     const QorRace* pRace = GetCurrentRace();
     if (!pRace)
         return;
+    // The tyres take the modifier together with the road's wetness of the scene's weather;
+    // without a weather renderer there is no wetness to give them and nothing changes.
+    const Brenmor::Graphics::WeatherRenderer* pWeather = Brenmor::Graphics::WeatherRenderer::GetInstance();
+    if (!pWeather)
+        return;
     const float fModifier = entry.GetFloat();
-    // The road's wetness comes from the scene's weather renderer, which the engine has not
-    // got: the tyres keep their wetness and take the new modifier only.
+    const float fWetness = pWeather->GetWetness();
     for (int i = 0; i < Va2Race::kMaxVehicles; ++i) {
         const Va2VehicleRaceStats* pStats = pRace->GetRegisteredStats(i);
         const Va2Vehicle* pVehicle = pStats ? pStats->GetVehicle() : nullptr;
@@ -160,8 +165,10 @@ void QorDebugSettings::OnWetTarmacGripChanged(MenuDebugEntry& entry, void*)
         if (!pSDK)
             continue;
         for (Va2TyreGrip* pGrip : pSDK->m_apTyreGrips)
-            if (auto* pTyre = dynamic_cast<QorTyreGrip*>(pGrip))
+            if (auto* pTyre = dynamic_cast<QorTyreGrip*>(pGrip)) {
                 pTyre->m_fWetTarmacFactor = fModifier;
+                pTyre->m_fWetness = fWetness;
+            }
         pSDK->UpdateTireFrictionPairs();
     }
 }

@@ -23,6 +23,7 @@
 #include "platform/files/FileSystemController.h"
 #include "platform/object/Actor.h"
 #include "platform/object/ObjectFactory.h"
+#include "platform/render/WeatherRenderer.h"
 
 using Brenmor::StringId;
 using Brenmor::Core::MenuDebug;
@@ -183,45 +184,59 @@ struct WetCar {
     QorTyreGrip* apTyres[VA2VehicleSDK::kWheelCount] = {};
 };
 
-// The modifier reaches the four tyres of every car of the current race and the car's friction
-// table at once; a car shown outside the race (actor flag 0x10 or 0x20) keeps its grip.
+// The modifier reaches the four tyres of every car of the current race, with the road's
+// wetness of the scene's weather, and the car's friction table at once; a car shown outside
+// the race (actor flag 0x10 or 0x20) keeps its grip. Without a weather renderer nothing changes.
 TEST_F(QorDebugSettingsTest, TheWetTarmacModifierReachesTheTyresOfTheRaceCars)
 {
+    using Brenmor::Graphics::WeatherRenderer;
     QorTest::EditModeScope context;
     QorTest::ActorScope world("World");
     QorTest::AddComponent<QorWorldPhysic>(*world);
     Va2RaceManager::s_pSingletonInstance = &m_raceManager;
-    struct Case {
-        uint32_t uFlags;
-        bool bTakesIt;
+    struct Weather {
+        bool bRenderer;
+        float fWetness;
+        float fRaceCarFriction; // new tyres with grip 1: the wet table holds the modifier itself
     };
-    const Case cases[] = {{0u, true}, {0x10u, false}, {0x20u, false}, {0x2u, true}};
-    std::vector<std::unique_ptr<WetCar>> cars;
-    for (const Case& c : cases) {
-        cars.push_back(std::make_unique<WetCar>(c.uFlags));
-        m_raceManager.m_aVehicles.push_back(cars.back()->pVehicle);
-    }
-    QorTest::ActorScope raceActor("Race");
-    auto* pRace = QorTest::AddComponent<QorRace>(*raceActor);
-    m_raceManager.SetCurrentRace(pRace);
-    pRace->Va2Race::Reset(); // the race takes the cars
-    std::vector<float> before;
-    for (const auto& pCar : cars)
-        before.push_back(pCar->TarmacFriction());
+    const Weather weathers[] = {{true, 1.f, 0.5f}, {true, 0.f, 1.f}, {false, 0.f, -1.f}};
+    for (const Weather& w : weathers) {
+        SCOPED_TRACE(w.bRenderer ? (w.fWetness > 0.f ? "wet road" : "dry road") : "no weather renderer");
+        Entry({"QOR", "WetTarmac Grip Modifier"}).SetFloat(0.95f); // no race yet: stored only
+        WeatherRenderer::Destroy();
+        if (w.bRenderer)
+            WeatherRenderer::Create()->SetWetness(w.fWetness);
+        struct Case {
+            uint32_t uFlags;
+            bool bTakesIt;
+        };
+        const Case cases[] = {{0u, true}, {0x10u, false}, {0x20u, false}, {0x2u, true}};
+        std::vector<std::unique_ptr<WetCar>> cars;
+        for (const Case& c : cases) {
+            cars.push_back(std::make_unique<WetCar>(c.uFlags));
+            m_raceManager.m_aVehicles.push_back(cars.back()->pVehicle);
+        }
+        QorTest::ActorScope raceActor("Race");
+        auto* pRace = QorTest::AddComponent<QorRace>(*raceActor);
+        m_raceManager.SetCurrentRace(pRace);
+        pRace->Va2Race::Reset(); // the race takes the cars
+        std::vector<float> before;
+        for (const auto& pCar : cars)
+            before.push_back(pCar->TarmacFriction());
 
-    Entry({"QOR", "WetTarmac Grip Modifier"}).SetFloat(0.5f);
-    for (size_t i = 0; i < cars.size(); ++i) {
-        const Case& c = cases[i];
-        for (const QorTyreGrip* pTyre : cars[i]->apTyres)
-            if (c.bTakesIt)
-                EXPECT_FLOAT_EQ(pTyre->m_fWetTarmacFactor, 0.5f) << c.uFlags;
-            else
-                EXPECT_NE(pTyre->m_fWetTarmacFactor, 0.5f) << c.uFlags;
-        // new tyres with grip 1 on a wet road: the table holds the modifier itself
-        EXPECT_FLOAT_EQ(cars[i]->TarmacFriction(), c.bTakesIt ? 0.5f : before[i]) << c.uFlags;
+        Entry({"QOR", "WetTarmac Grip Modifier"}).SetFloat(0.5f);
+        for (size_t i = 0; i < cars.size(); ++i) {
+            const bool bTakesIt = cases[i].bTakesIt && w.bRenderer;
+            for (const QorTyreGrip* pTyre : cars[i]->apTyres) {
+                EXPECT_FLOAT_EQ(pTyre->m_fWetTarmacFactor, bTakesIt ? 0.5f : 0.95f) << cases[i].uFlags;
+                EXPECT_FLOAT_EQ(pTyre->m_fWetness, bTakesIt ? w.fWetness : 1.f) << cases[i].uFlags;
+            }
+            EXPECT_FLOAT_EQ(cars[i]->TarmacFriction(), bTakesIt ? w.fRaceCarFriction : before[i]) << cases[i].uFlags;
+        }
+        m_raceManager.SetCurrentRace(nullptr);
+        m_raceManager.m_aVehicles.clear();
     }
-    m_raceManager.SetCurrentRace(nullptr);
-    m_raceManager.m_aVehicles.clear();
+    WeatherRenderer::Destroy();
     Va2RaceManager::s_pSingletonInstance = nullptr;
 }
 

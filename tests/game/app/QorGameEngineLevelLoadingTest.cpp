@@ -194,6 +194,23 @@ TEST_F(QorLevelLoading, ASelectedSpecialLoadsItsRoadAndItsProbesForTimeAndWeathe
 TEST_F(QorLevelLoading, WithoutASelectionTheMaskNamesTheRoadAndNoProbeLoads)
 {
     MakeRaceManager();
+    // The set bit's index plus one names the special; no bit set names the first.
+    struct Case {
+        uint32_t uMask;
+        int iSpecial;
+    };
+    const Case cases[] = {{0u, 1}, {1u << 0, 1}, {1u << 1, 2}, {1u << 5, 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.uMask);
+        Brenmor::GameServices::ObjectFactory::GetInstance()->SetSelectiveLoadMask(c.uMask);
+        TestEngine engine;
+        engine.SetLevel(kFinland);
+        RunArchiveStep(engine);
+        EXPECT_EQ(engine.GetRoadPacs(), std::vector<std::string>{"DATA:/PAC/CUSTOMPAC/ROADS/FI_FINLAND/FI_FINLAND_SS" +
+                                                                 std::to_string(c.iSpecial) + ".PAC"});
+        EXPECT_TRUE(engine.GetProbePacs().empty());
+        ASSERT_EQ(engine.OnLevelUnLoaded(&engine.GetContext()), 0);
+    }
     Brenmor::GameServices::ObjectFactory::GetInstance()->SetSelectiveLoadMask(1u << 3);
     TestEngine engine;
     engine.SetLevel(kFinland);

@@ -338,6 +338,34 @@ TEST(QorGameEngine, TheFirstReportedDeviceKindStaysForTheRun)
     InputManager::ResetInstance();
 }
 
+// Prompts show for no kind yet and for the keyboard (kind 1) only; every other kind the
+// input manager reports first hides them, navigation labels included.
+TEST(QorGameEngine, OnlyTheKeyboardOrNoKindShowsThePrompts)
+{
+    using namespace Brenmor::Input;
+    struct Case {
+        int iFamily;
+        bool bShown;
+    };
+    const Case cases[] = {{DEVICE_FAMILY_KEYBOARD, true},
+                          {DEVICE_FAMILY_PAD, false},
+                          {DEVICE_FAMILY_STEERING_WHEEL, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.iFamily);
+        InputManager::ResetInstance();
+        InputManager* pInput = InputManager::GetInstance();
+        QorGameEngine engine;
+        const int iSlot = c.iFamily == DEVICE_FAMILY_KEYBOARD ? -1 : pInput->GetDriver().AddController(c.iFamily, "Device");
+        pInput->InjectControl(c.iFamily, 1, 32768, iSlot);
+        pInput->Update();
+        ASSERT_EQ(pInput->GetCurrentDeviceFamily(), c.iFamily);
+        EXPECT_EQ(QorGameEngine::HasToShowGUIWin32("TXT_Navigation"), c.bShown);
+        EXPECT_EQ(QorGameEngine::HasToShowGUIWin32("TXT_Prompt"), c.bShown);
+        EXPECT_EQ(engine.GetActiveInputDeviceKind(), c.iFamily);
+    }
+    InputManager::ResetInstance();
+}
+
 TEST(QorGameEngine, LocalisationHandsOverTheTextIdsOnlyWhenTheTextsLoad)
 {
     using Brenmor::Core::FileSystemController;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -226,6 +228,33 @@ TEST_F(QorGraphicsSettingsTest, TheDefaultConfigurationFindsItsPresetsAndAPreset
     EXPECT_EQ(QorGraphicsSettings::Create(), 0x10000);
 }
 
+// A preset number needs all seven quality values: any one of them changed alone makes the
+// choice custom (0).
+TEST_F(QorGraphicsSettingsTest, AnyOneQualityValueChangedMakesTheChoiceCustom)
+{
+    QorGraphicsSettings* pSettings = Start();
+    struct Case {
+        const char* pName;
+        std::function<void(Values&)> change;
+    };
+    const Case cases[] = {
+        {"FXAA", [](Values& v) { v.bFXAA = !v.bFXAA; }},
+        {"SSAO", [](Values& v) { v.bSSAO = !v.bSSAO; }},
+        {"shadow", [](Values& v) { v.iShadow = 99; }},
+        {"filtering", [](Values& v) { v.iFiltering = 99; }},
+        {"vegetation", [](Values& v) { v.iVegetation = 99; }},
+        {"terrain", [](Values& v) { v.iTerrain = 99; }},
+        {"crowd", [](Values& v) { v.iCrowd = 99; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pName);
+        pSettings->ApplyPreset(2);
+        ASSERT_EQ(pSettings->GetPresetIndex(), 2);
+        c.change(pSettings->GetCurrentValues());
+        EXPECT_EQ(pSettings->GetPresetIndex(), 0);
+    }
+}
+
 TEST_F(QorGraphicsSettingsTest, TerrainFollowsThePlatformKeyAndFallsBackToTheLastScenePreset)
 {
     struct Case {
@@ -241,6 +270,42 @@ TEST_F(QorGraphicsSettingsTest, TerrainFollowsThePlatformKeyAndFallsBackToTheLas
     for (const Case& c : cases) {
         m_sConfigPatch = c.pPatch;
         EXPECT_EQ(Start()->GetCurrentValues().iTerrain, c.iTerrain) << c.pPatch;
+    }
+}
+
+// The shadow and vegetation presets in use are found by all their configuration keys: the
+// first preset that matches every one, else the last preset of the list.
+TEST_F(QorGraphicsSettingsTest, ShadowAndVegetationPresetsNeedEveryKeyToMatch)
+{
+    // The fixture's first shadow preset, and its second scene preset's vegetation.
+    const std::string sShadow0 = "Engine.Renderer.PC.EnableShadow = false; Engine.Renderer.PC.CascadeCount = 0; "
+                                 "Engine.Renderer.PC.CascadeShadowMapSize = 512; Engine.Renderer.PC.ShadowCount = 0; "
+                                 "Engine.Renderer.PC.SpotShadowMapSize = 256; Engine.Renderer.PC.ShadowQuality = 0; ";
+    const std::string sVegetation1 =
+        "Engine.GIS.Density = 1; Engine.GIS.LocalDensity = 0.5; Engine.GIS.MaxLocalInstancesPerChunk = 128; ";
+    struct Case {
+        const char* pOff; // one key set apart from the preset, after the preset's keys
+        int iShadow;
+        int iVegetation;
+    };
+    const Case cases[] = {
+        {"", 0, 1},
+        {"Engine.Renderer.PC.EnableShadow = true", 1, 1},
+        {"Engine.Renderer.PC.CascadeCount = 5", 1, 1},
+        {"Engine.Renderer.PC.CascadeShadowMapSize = 300", 1, 1},
+        {"Engine.Renderer.PC.ShadowCount = 7", 1, 1},
+        {"Engine.Renderer.PC.SpotShadowMapSize = 300", 1, 1},
+        {"Engine.Renderer.PC.ShadowQuality = 7", 1, 1},
+        {"Engine.GIS.Density = 7", 0, 2},
+        {"Engine.GIS.LocalDensity = 0.75", 0, 2},
+        {"Engine.GIS.MaxLocalInstancesPerChunk = 100", 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(*c.pOff ? c.pOff : "the presets' own keys");
+        m_sConfigPatch = sShadow0 + sVegetation1 + c.pOff;
+        const Values& v = Start()->GetCurrentValues();
+        EXPECT_EQ(v.iShadow, c.iShadow);
+        EXPECT_EQ(v.iVegetation, c.iVegetation);
     }
 }
 
@@ -282,6 +347,45 @@ TEST_F(QorGraphicsSettingsTest, ApplyResetsTheDisplayOnlyWhenItChangesOrIsForced
     pSettings->Apply(uResult, v, true);
     EXPECT_EQ(uResult, 0);
     EXPECT_EQ(pRenderer->GetDisplayResetCount(), 2);
+}
+
+// Each display value alone resets the display; the vertical sync alone does so only under
+// Direct3D 9.
+TEST_F(QorGraphicsSettingsTest, EachDisplayValueAloneResetsTheDisplay)
+{
+    m_modes = {{1280, 720, 60, 32}, {1920, 1080, 59, 32}, {1920, 1080, 60, 32}}; // listed from the last
+    QorGraphicsSettings* pSettings = Start();
+    ASSERT_EQ(pSettings->GetDisplayModes().size(), 2u);
+    const Values applied = pSettings->GetAppliedValues();
+    ASSERT_EQ(applied.iDisplayMode, 0);
+    ASSERT_EQ(applied.iRefreshRate, 0);
+    struct Case {
+        const char* pName;
+        std::function<void(Values&)> change;
+        int iDirectXVersion;
+        uint8_t uResult;
+    };
+    const Case cases[] = {
+        {"nothing", [](Values&) {}, 11, 0},
+        {"nothing under Direct3D 9", [](Values&) {}, 9, 0},
+        {"window mode", [](Values& v) { v.iWindowMode = v.iWindowMode == 0 ? 1 : 0; }, 11, 1},
+        {"display mode", [](Values& v) { v.iDisplayMode = 1; }, 11, 1},
+        {"refresh rate", [](Values& v) { v.iRefreshRate = 1; }, 11, 1},
+        {"vertical sync", [](Values& v) { v.bVSync = !v.bVSync; }, 11, 0},
+        {"vertical sync under Direct3D 9", [](Values& v) { v.bVSync = !v.bVSync; }, 9, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pName);
+        VideoDevice::GetInstance()->SetDirectXVersion(c.iDirectXVersion);
+        Values v = applied;
+        c.change(v);
+        const int iResetsBefore = Renderer::GetInstance()->GetDisplayResetCount();
+        uint8_t uResult = 9;
+        pSettings->Apply(uResult, v, false);
+        EXPECT_EQ(uResult, c.uResult);
+        EXPECT_EQ(Renderer::GetInstance()->GetDisplayResetCount() - iResetsBefore, c.uResult);
+        EXPECT_EQ(VideoDevice::GetInstance()->GetVSync(), v.bVSync);
+    }
 }
 
 TEST_F(QorGraphicsSettingsTest, ApplyHandsEveryChoiceToTheEngineWithoutWritingTheFile)

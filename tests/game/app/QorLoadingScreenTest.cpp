@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -231,6 +233,65 @@ TEST_F(QorLoadingScreenTest, ATipTheTextsDoNotHoldIsNeverShownByItsId)
     }
     EXPECT_GT(iTips, 0);
     EXPECT_GT(iEmpty, 0);
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
+}
+
+// Every country draws its own tips from 0 to its highest number, never past it, when the
+// texts hold more of them than it uses.
+TEST_F(QorLoadingScreenTest, EachCountryDrawsUpToItsOwnHighestTip)
+{
+    struct Case {
+        int eCountry;
+        const char* pCode;
+        int iMax;
+    };
+    const Case cases[] = {
+        {QorNationality::AR, "AR", 6}, {QorNationality::AU, "AU", 6}, {QorNationality::GB, "GB", 7},
+        {QorNationality::FI, "FI", 8}, {QorNationality::FR, "FR", 6}, {QorNationality::DE, "DE", 6},
+        {QorNationality::IT, "IT", 7}, {QorNationality::MX, "MX", 7}, {QorNationality::MC, "MC", 7},
+        {QorNationality::PL, "PL", 6}, {QorNationality::PT, "PT", 6}, {QorNationality::ES, "ES", 8},
+        {QorNationality::SE, "SE", 7},
+    };
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("qor_alltips_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    {
+        std::ofstream texts(folder / "LOCALISATION_EN.PLOC");
+        texts << "EMPTY =\n";
+        char acLine[64];
+        for (int n = 0; n <= 20; ++n) {
+            std::snprintf(acLine, sizeof(acLine), "LOADINGTIPS_%02d = General tip.\n", n);
+            texts << acLine;
+        }
+        for (const Case& c : cases)
+            for (int n = 0; n <= 9; ++n) {
+                std::snprintf(acLine, sizeof(acLine), "LOADINGTIPS_%02d_%s = Country tip.\n", n, c.pCode);
+                texts << acLine;
+            }
+    }
+    Core::FileSystemController::GetInstance()->Mount("TIPTEST:/", folder.string().c_str());
+    LocaleManager::ResetInstance();
+    ASSERT_EQ(LocaleManager::GetInstance()->LoadText("TIPTEST:/LOCALISATION_%LOCALE%.PLOC", "EN"), 0);
+    LocaleManager::GetInstance()->SetStringIds(QorGetLocalisationIds());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pCode);
+        m_rally.m_eCountry = c.eCountry;
+        Math::SeedEngineRandom(4242);
+        int iLowest = 99;
+        int iHighest = -1;
+        for (int i = 0; i < 400; ++i) {
+            BeginLoad(kRally);
+            const std::string sKey = TipKey();
+            ASSERT_EQ(sKey.size(), 17u) << sKey;
+            ASSERT_EQ(sKey.substr(14), std::string("_") + c.pCode);
+            const int n = std::stoi(sKey.substr(12, 2));
+            iLowest = std::min(iLowest, n);
+            iHighest = std::max(iHighest, n);
+        }
+        EXPECT_EQ(iLowest, 0);
+        EXPECT_EQ(iHighest, c.iMax);
+    }
     std::error_code error;
     std::filesystem::remove_all(folder, error);
 }

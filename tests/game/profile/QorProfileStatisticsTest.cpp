@@ -95,6 +95,27 @@ TEST_F(QorProfileStatistics, OnlineRacesRaiseTheirMilestonesEachTime)
     EXPECT_EQ(engine.aRaised, (std::vector<int>{33, 34, 35}));
 }
 
+// Each milestone at, just below and just above its count: 1 visitor, 5 tourist, 10 habits.
+TEST_F(QorProfileStatistics, EachOnlineMilestoneStartsAtItsCount)
+{
+    struct Case {
+        uint32_t uAfter; // the counter after the race
+        std::vector<int> raised;
+    };
+    const Case cases[] = {
+        {1, {33}},     {2, {33}},         {4, {33}},         {5, {33, 34}},
+        {6, {33, 34}}, {9, {33, 34}},     {10, {33, 34, 35}}, {11, {33, 34, 35}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.uAfter);
+        RecordingEngine engine;
+        uint32_t uCounter = c.uAfter - 1;
+        QorProfile::CountOnlineRace(uCounter);
+        EXPECT_EQ(uCounter, c.uAfter);
+        EXPECT_EQ(engine.aRaised, c.raised);
+    }
+}
+
 TEST_F(QorProfileStatistics, CompletionPercentage)
 {
     QorPlayerStats stats;
@@ -136,6 +157,13 @@ TEST_F(QorProfileStatistics, BestTimesKeepTheBest)
             EXPECT_EQ(table[s.eTable][s.iColumn], s.uExpected);
         }
     }
+    // The last row and the last special's column are recorded, as is the last row's total.
+    QorProfile::UpdateBestStageTime(table, 5, 12, 70000);
+    QorProfile::UpdateBestStageTime(table, 0, 0, 60000);
+    QorProfile::UpdateBestRallyTime(table, 12, 400000);
+    EXPECT_EQ(table[12][5], 70000u);
+    EXPECT_EQ(table[0][0], 60000u);
+    EXPECT_EQ(table[12][6], 400000u);
     // Rallies without a row and columns outside the specials are not recorded.
     const QorProfile::BestTimeTable before = table;
     QorProfile::UpdateBestStageTime(table, 1, 13, 1000);

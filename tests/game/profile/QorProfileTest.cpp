@@ -276,6 +276,20 @@ TEST_F(QorProfileTest, SlotNamesKeepFourteenCharactersAndNumberUnnamedSlots)
     EXPECT_EQ(record.m_aacSlotNames[3][14], 0);
 
     EXPECT_EQ(pProfile->GetSetupSlotName(0), u""); // tyre byte 15: an empty slot
+
+    // An unnamed slot is named after its tyre: the three tyre types, and nothing past them.
+    struct Case {
+        uint8_t uTyre;
+        const char16_t* pName;
+    };
+    const Case cases[] = {{0, u"CAR_PARAMETER_TYRE_TARMAC 6"}, {1, u"CAR_PARAMETER_TYRE_GRAVEL 6"},
+                          {2, u"CAR_PARAMETER_TYRE_SNOWICE 6"}, {3, u""}, {14, u""}, {15, u""}};
+    record.m_aacSlotNames[3][0] = 0;
+    record.m_auSlotNumbers[3] = 6;
+    for (const Case& c : cases) {
+        record.m_aSlots[3].m_uTyreType = c.uTyre;
+        EXPECT_EQ(pProfile->GetSetupSlotName(3), c.pName) << int(c.uTyre);
+    }
     EXPECT_EQ(pProfile->GetSetupSlotName(6), u"");
     EXPECT_EQ(pProfile->GetSetupSlotName(-1), u"");
 }
