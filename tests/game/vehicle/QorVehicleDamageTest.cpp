@@ -151,6 +151,8 @@ TEST_F(QorVehicleDamageTest, DirtBuildsUpOverTheCoatTimeOnDirtyGroundOnly)
         {"gravel, wheels in the air", 0x800000, -1, 0.f, false, 25.f, 25.f, 0.f, 0.f},
         {"gravel, standing, wheels spinning at 36 km/h", 0x800000, -1, 0.f, true, 0.f, 10.f, 0.f, 1.4f / 61.f},
         {"gravel, rims below 5 m/s count as still", 0x800000, -1, 0.f, true, 4.f, 4.f, 0.f, 0.f},
+        {"gravel, rims just below 5 m/s", 0x800000, -1, 0.f, true, 4.9f, 4.9f, 0.f, 0.f},
+        {"gravel, rims at 5 m/s", 0x800000, -1, 0.f, true, 5.f, 5.f, 0.f, 0.3f / 61.f},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.pName);
