@@ -415,8 +415,13 @@ void QorVehicle::Teleport(const Math::Vector3& position, const Math::Quaternion&
     Va2Vehicle::Teleport(position, orientation);
 }
 
+// The help line is the player's own screen: a network game shows none.
 void QorVehicle::ShowHelpLine(const char* pText)
 {
+    const Game::NetworkManager* pNetwork =
+        Game::GameEngine::s_pInstance ? Game::GameEngine::s_pInstance->GetNetworkManager() : nullptr;
+    if (pNetwork && pNetwork->IsSessionActive())
+        return;
     m_sHelpLabel = pText;
 }
 
@@ -458,22 +463,63 @@ int QorVehicle::SwitchShiftMode()
     return 0;
 }
 
-// Force feedback lives in the driving-input handler, which has no force-feedback device
-// in this build: the steps are accepted and change nothing.
+namespace {
+
+// The driving-input handler when the player's device pushes back; null otherwise, and the
+// steps below are then ignored.
+QorDrivingInputHandler* ForceFeedbackHandler()
+{
+    QorDrivingInputHandler* pHandler = QorDrivingInputHandler::s_pInstance;
+    return pHandler && pHandler->GetForceFeedback().m_pDevice ? pHandler : nullptr;
+}
+
+} // namespace
+
+// Strength steps by 0.1 and keeps one decimal (cut, in single precision), from 0 to 2.
+void QorVehicle::StepForceFeedbackStrength(float fStep)
+{
+    QorDrivingInputHandler* pHandler = ForceFeedbackHandler();
+    if (!pHandler)
+        return;
+    const float fTenths = (pHandler->GetForceFeedbackLevel() + fStep) * 10.f;
+    const float fLevel = std::clamp(static_cast<float>(static_cast<int>(fTenths)) / 10.f, 0.f, 2.f);
+    pHandler->SetForceFeedbackLevel(fLevel);
+    char acLabel[64];
+    std::snprintf(acLabel, sizeof(acLabel), "Force Feedback Strength : %.1f", double(fLevel));
+    ShowHelpLine(acLabel);
+}
+
+// Vibration steps by 0.1 from 0 to 1.
+void QorVehicle::StepForceFeedbackVibration(float fStep)
+{
+    QorDrivingInputHandler* pHandler = ForceFeedbackHandler();
+    if (!pHandler)
+        return;
+    const float fLevel = std::clamp(pHandler->GetForceFeedbackVibration() + fStep, 0.f, 1.f);
+    pHandler->SetForceFeedbackVibration(fLevel);
+    char acLabel[64];
+    std::snprintf(acLabel, sizeof(acLabel), "Force Feedback Vibration : %.1f", double(fLevel));
+    ShowHelpLine(acLabel);
+}
+
 int QorVehicle::DecrementFFBStrength()
 {
+    StepForceFeedbackStrength(-0.1f);
     return 0;
 }
 int QorVehicle::IncrementFFBStrength()
 {
+    StepForceFeedbackStrength(0.1f);
     return 0;
 }
 int QorVehicle::DecrementFFBVibration()
 {
+    StepForceFeedbackVibration(-0.1f);
     return 0;
 }
 int QorVehicle::IncrementFFBVibration()
 {
+    StepForceFeedbackVibration(0.1f);
     return 0;
 }
 

@@ -287,6 +287,8 @@ private:
     std::vector<std::unique_ptr<ImpactCallback>> m_impactCallbacks; // in adding order
     void ClearEffectSlots();
     void ShowHelpLine(const char* pText);
+    void StepForceFeedbackStrength(float fStep);
+    void StepForceFeedbackVibration(float fStep);
     void PushDrivingAids();
     float ReadAnalogInput(int iInput) const;
 };

@@ -27,13 +27,19 @@ bool IsFinite(const Math::Quaternion& q)
 
 void VA2VehicleSDK::Teleport(Math::Quaternion& orientation, const Math::Vector3& position)
 {
-    orientation = orientation.Normalized();
+    // Judged as given: an orientation that is not a number, or has no length, is refused rather
+    // than replaced by some other one.
+    const bool bPositionOk = IsFinite(position);
+    const bool bOrientationOk = IsFinite(orientation);
+    const float fLength = std::sqrt(orientation.x * orientation.x + orientation.y * orientation.y +
+                                    orientation.z * orientation.z + orientation.w * orientation.w);
+    if (bOrientationOk && fLength > 0.f && std::isfinite(fLength))
+        orientation = Math::Quaternion(orientation.x / fLength, orientation.y / fLength, orientation.z / fLength,
+                                       orientation.w / fLength);
     const float fMagnitudeError =
         std::fabs(std::sqrt(orientation.x * orientation.x + orientation.y * orientation.y +
                             orientation.z * orientation.z + orientation.w * orientation.w) -
                   1.f);
-    const bool bPositionOk = IsFinite(position);
-    const bool bOrientationOk = IsFinite(orientation);
     if (!bPositionOk || !bOrientationOk || !(fMagnitudeError < 0.01f)) {
         QMU_LOG_FN(Core::LOG_ERROR, 0, "VA2VehicleSDK::Teleport", "VA2VehicleSDK::Teleport : invalid teleport input");
         if (!bPositionOk)

@@ -151,6 +151,8 @@ TEST_F(QorVehicleDamageTest, DirtBuildsUpOverTheCoatTimeOnDirtyGroundOnly)
         {"gravel, wheels in the air", 0x800000, -1, 0.f, false, 25.f, 25.f, 0.f, 0.f},
         {"gravel, standing, wheels spinning at 36 km/h", 0x800000, -1, 0.f, true, 0.f, 10.f, 0.f, 1.4f / 61.f},
         {"gravel, rims below 5 m/s count as still", 0x800000, -1, 0.f, true, 4.f, 4.f, 0.f, 0.f},
+        {"gravel, rims just below 5 m/s", 0x800000, -1, 0.f, true, 4.9f, 4.9f, 0.f, 0.f},
+        {"gravel, rims at 5 m/s", 0x800000, -1, 0.f, true, 5.f, 5.f, 0.f, 0.3f / 61.f},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.pName);
@@ -218,7 +220,10 @@ TEST_F(QorVehicleDamageTest, HardImpactsDamageByTheirSpeedAndSoundByWhatWasHit)
     };
     const Case kCases[] = {
         {"a touch", 1.f, false, 0.f, 0, 0.f, "FX/Common/Impact/ImpactHard", 1.f / 35.f},
+        {"just above a touch", 1.5f, false, 0.f, 0, 0.015f, "FX/Common/Impact/ImpactHard", 1.5f / 35.f},
         {"5 m/s on a wall", 5.f, false, 0.f, 0, 0.05f, "FX/Common/Impact/ImpactHard", 5.f / 35.f},
+        {"10 m/s: the most one impact does", 10.f, false, 0.f, 0, 0.1f, "FX/Common/Impact/ImpactHard", 10.f / 35.f},
+        {"11 m/s: no more", 11.f, false, 0.f, 0, 0.1f, "FX/Common/Impact/ImpactHard", 11.f / 35.f},
         {"30 m/s on a wall", 30.f, false, 0.f, 0, 0.1f, "FX/Common/Impact/ImpactHard", 30.f / 35.f},
         {"50 m/s on a wall", 50.f, false, 0.f, 0, 0.1f, "FX/Common/Impact/ImpactHard", 1.f},
         {"a 20 kg stake", 5.f, true, 20.f, 0, 0.05f, "FX/Common/Impact/ImpactStake", 5.f / 35.f},
@@ -249,7 +254,7 @@ TEST_F(QorVehicleDamageTest, ScrapingWearsTheBodyOnlyAtSpeed)
         float fSeconds;
         float fDamage;
     };
-    const Case kCases[] = {{4.f, 2.f, 0.f}, {50.f, 2.f, 0.1f}, {50.f, 1.f, 0.05f}};
+    const Case kCases[] = {{4.f, 2.f, 0.f}, {4.9f, 2.f, 0.f}, {5.f, 2.f, 0.1f}, {50.f, 2.f, 0.1f}, {50.f, 1.f, 0.05f}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.fSpeedKmh);
         m_pVehicle->m_fDamageRatio = 0.f;

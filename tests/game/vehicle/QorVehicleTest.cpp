@@ -30,6 +30,11 @@
 #include "runtime/racing/race/Va2VehicleRaceStats.h"
 #include "runtime/racing/settings/Va2SettingMgr.h"
 #include "runtime/racing/vehicle/Va2BuiltCar.h"
+#include "game/race/QorDrivingInputHandler.h"
+#include "platform/core/Log.h"
+#include "platform/online/NetworkManager.h"
+
+#include <memory>
 
 namespace {
 
@@ -304,6 +309,7 @@ TEST_F(QorVehicleTest, BeamLevelFollowsTheClock)
     const Case cases[] = {
         {4, 8, 0, 0},  {0, 18, 0, 3}, {0, 10, 15, 2}, {0, 12, 29, 3},
         {1, 12, 0, 1}, {4, 10, 15, 4}, {0, 9, 14, 0}, {0, 9, 25, 3},
+        {2, 17, 59, 3}, {2, 17, 0, 2}, {0, 9, 24, 2}, {3, 9, 0, 3},
     };
     for (const Case& c : cases) {
         m_pVehicle->m_iBeamLevel = c.iStart;
@@ -415,3 +421,103 @@ TEST(QorPhysicWheelTest, StartWithoutAGameCarParentFails)
 }
 
 } // namespace
+
+namespace {
+
+// The engine's network manager with a session the test opens and closes.
+class SessionSwitch : public Brenmor::Game::NetworkManager {
+public:
+    bool IsSessionActive() const override { return m_bActive; }
+    bool m_bActive = false;
+};
+
+void DestroyDrivingInputHandler()
+{
+    if (!QorDrivingInputHandler::s_pInstance)
+        return;
+    QorDrivingInputHandler::s_pInstance->Destroy();
+    delete QorDrivingInputHandler::s_pInstance;
+    QorDrivingInputHandler::s_pInstance = nullptr;
+}
+
+} // namespace
+
+// The Lua force-feedback steps: strength by tenths from 0 to 2, cut to one decimal after the
+// step; vibration by tenths from 0 to 1; each tells its new value on the help line, which a
+// network game does not show. Without a device that pushes back the steps change nothing.
+TEST_F(QorVehicleTest, ForceFeedbackStepsKeepTheirRangesAndOneDecimal)
+{
+    Brenmor::Core::LogCapture quiet; // the handler's tuning files are not in this test's data
+    {
+        ASSERT_EQ(QorDrivingInputHandler::s_pInstance, nullptr);
+        QorDrivingInputHandler::Create();
+        ASSERT_NE(QorDrivingInputHandler::s_pInstance, nullptr);
+        QorDrivingInputHandler& handler = *QorDrivingInputHandler::s_pInstance;
+        ASSERT_EQ(handler.GetForceFeedback().m_pDevice, nullptr);
+        handler.SetForceFeedbackLevel(1.f);
+        m_pVehicle->m_sHelpLabel.clear();
+        m_pVehicle->IncrementFFBStrength();
+        m_pVehicle->IncrementFFBVibration();
+        EXPECT_FLOAT_EQ(handler.GetForceFeedbackLevel(), 1.f) << "no device: nothing changes";
+        EXPECT_TRUE(m_pVehicle->m_sHelpLabel.empty());
+        DestroyDrivingInputHandler();
+    }
+
+    InputManager* pInput = InputManager::GetInstance();
+    const int iWheel = pInput->GetDriver().AddController(32, "wheel");
+    ASSERT_NE(pInput->GetDriver().EnableForceFeedback(iWheel), nullptr);
+    QorDrivingInputHandler::Create();
+    ASSERT_NE(QorDrivingInputHandler::s_pInstance, nullptr);
+    QorDrivingInputHandler& handler = *QorDrivingInputHandler::s_pInstance;
+    ASSERT_NE(handler.GetForceFeedback().m_pDevice, nullptr);
+
+    struct Case {
+        int (QorVehicle::*pStep)();
+        float fBefore;
+        float fAfter;
+        const char* pLabel;
+    };
+    const Case strength[] = {
+        {&QorVehicle::IncrementFFBStrength, 1.95f, 2.f, "Force Feedback Strength : 2.0"},
+        {&QorVehicle::IncrementFFBStrength, 2.f, 2.f, "Force Feedback Strength : 2.0"},
+        {&QorVehicle::IncrementFFBStrength, 1.85f, 1.9f, "Force Feedback Strength : 1.9"},
+        {&QorVehicle::IncrementFFBStrength, 1.f, 1.1f, "Force Feedback Strength : 1.1"},
+        {&QorVehicle::DecrementFFBStrength, 2.f, 1.9f, "Force Feedback Strength : 1.9"},
+        {&QorVehicle::DecrementFFBStrength, 0.35f, 0.2f, "Force Feedback Strength : 0.2"},
+        {&QorVehicle::DecrementFFBStrength, 0.05f, 0.f, "Force Feedback Strength : 0.0"},
+        {&QorVehicle::DecrementFFBStrength, 0.f, 0.f, "Force Feedback Strength : 0.0"},
+    };
+    for (const Case& c : strength) {
+        handler.SetForceFeedbackLevel(c.fBefore);
+        (m_pVehicle->*c.pStep)();
+        EXPECT_NEAR(handler.GetForceFeedbackLevel(), c.fAfter, 1e-6f) << c.fBefore;
+        EXPECT_EQ(m_pVehicle->m_sHelpLabel, c.pLabel) << c.fBefore;
+    }
+    const Case vibration[] = {
+        {&QorVehicle::IncrementFFBVibration, 0.5f, 0.6f, "Force Feedback Vibration : 0.6"},
+        {&QorVehicle::IncrementFFBVibration, 0.95f, 1.f, "Force Feedback Vibration : 1.0"},
+        {&QorVehicle::IncrementFFBVibration, 1.f, 1.f, "Force Feedback Vibration : 1.0"},
+        {&QorVehicle::DecrementFFBVibration, 0.05f, 0.f, "Force Feedback Vibration : 0.0"},
+        {&QorVehicle::DecrementFFBVibration, 0.5f, 0.4f, "Force Feedback Vibration : 0.4"},
+    };
+    for (const Case& c : vibration) {
+        handler.SetForceFeedbackVibration(c.fBefore);
+        (m_pVehicle->*c.pStep)();
+        EXPECT_NEAR(handler.GetForceFeedbackVibration(), c.fAfter, 1e-6f) << c.fBefore;
+        EXPECT_NEAR(handler.GetForceFeedback().m_fGain, c.fAfter, 1e-6f) << "the effects' gain follows";
+        EXPECT_EQ(m_pVehicle->m_sHelpLabel, c.pLabel) << c.fBefore;
+    }
+
+    // In a network game the step still applies but the help line stays as it was.
+    Brenmor::Game::GameEngine engine;
+    auto pSession = std::make_unique<SessionSwitch>();
+    pSession->m_bActive = true;
+    engine.SetNetworkManager(std::move(pSession));
+    m_pVehicle->m_sHelpLabel = "before";
+    handler.SetForceFeedbackLevel(1.f);
+    m_pVehicle->IncrementFFBStrength();
+    EXPECT_NEAR(handler.GetForceFeedbackLevel(), 1.1f, 1e-6f);
+    m_pVehicle->SwitchBrakeHelp();
+    EXPECT_EQ(m_pVehicle->m_sHelpLabel, "before");
+    DestroyDrivingInputHandler();
+}

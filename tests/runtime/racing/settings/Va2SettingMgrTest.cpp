@@ -313,3 +313,90 @@ TEST_F(SettingTreeTest, ManageTakesTheBrowserKeysFromInputOnlyWhileShown)
     }
     InputManager::ResetInstance();
 }
+
+// A fast-scroll key moves the cursor only once it has been held more than 0.55 s, then one
+// line per 0.05 s held beyond 0.5 s; letting go starts the count again.
+TEST_F(SettingTreeTest, FastScrollStartsAfterMoreThanHalfASecondHeld)
+{
+    for (int i = 0; i < 30; ++i)
+        Mgr().AddSetting("Fast.S" + std::to_string(i), Va2SettingValue::TYPE_INT, 0.f, 1.f, 0.f, 100.f);
+    Va2SettingMgr::BrowserInput input;
+    input.bToggle = true;
+    Mgr().ManageBrowser(input);
+    input = {};
+    input.keys.bExpand = true;
+    Mgr().ManageBrowser(input); // "Settings"
+    Mgr().SetCursor(1);
+    Mgr().ManageBrowser(input); // "Fast": 32 lines in all
+
+    struct Frame {
+        bool bDown, bUp;
+        float fTime;
+        int iCursor; // afterwards
+    };
+    const Frame frames[] = {
+        {true, false, 0.5f, 10},   // held 0.5 s
+        {true, false, 0.05f, 10},  // 0.55 s: not yet
+        {true, false, 0.01f, 11},  // 0.56 s: one line, 0.51 s kept
+        {true, false, 0.1f, 13},   // 0.61 s: two lines
+        {false, false, 0.3f, 13},  // let go
+        {true, false, 0.54f, 13},  // the count starts again
+        {false, true, 0.3f, 13},   // the other key counts on its own
+        {false, true, 0.3f, 11},   // 0.6 s up: two lines up
+    };
+    Mgr().SetCursor(10);
+    int i = 0;
+    for (const Frame& f : frames) {
+        input = {};
+        input.bFastDown = f.bDown;
+        input.bFastUp = f.bUp;
+        input.fFrameTime = f.fTime;
+        Mgr().ManageBrowser(input);
+        EXPECT_EQ(Mgr().GetCursor(), f.iCursor) << "frame " << i++;
+    }
+}
+
+// The browser scrolls only once the cursor reaches the 21st line: up to line 19 the tree is
+// drawn from its first line, from line 20 the selected line stays the last one on screen.
+TEST_F(SettingTreeTest, BrowserScrollsFromTheTwentyFirstLine)
+{
+    for (int i = 0; i < 30; ++i)
+        Mgr().AddSetting("Browse.S" + std::to_string(i), Va2SettingValue::TYPE_INT, static_cast<float>(i), 1.f, 0.f,
+                         100.f);
+    Va2SettingMgr::BrowserInput input;
+    input.bToggle = true;
+    Mgr().ManageBrowser(input);
+    input = {};
+    input.keys.bExpand = true;
+    Mgr().ManageBrowser(input);
+    Mgr().SetCursor(1);
+    Mgr().ManageBrowser(input);
+
+    namespace RenderUtils = Brenmor::Graphics::RenderUtils;
+    struct Case {
+        int iCursor;
+        const char* pFirst;
+        const char* pSelected;
+        float fSelectedY;
+    };
+    const Case cases[] = {
+        {18, " - Settings", "> S16 : 16 ", 18 * 20.f},
+        {19, " - Settings", "> S17 : 17 ", 19 * 20.f},
+        {20, " - Browse", "> S18 : 18 ", 19 * 20.f},
+    };
+    for (const Case& c : cases) {
+        RenderUtils::ClearFrame();
+        Mgr().SetCursor(c.iCursor);
+        Mgr().ManageBrowser({});
+        const auto& texts = RenderUtils::GetTexts();
+        ASSERT_EQ(texts.size(), 20u) << c.iCursor;
+        EXPECT_EQ(texts.front().sText, c.pFirst) << c.iCursor;
+        bool bFound = false;
+        for (const auto& text : texts)
+            if (text.sText == c.pSelected) {
+                bFound = true;
+                EXPECT_EQ(text.position.y, c.fSelectedY) << c.iCursor;
+            }
+        EXPECT_TRUE(bFound) << c.iCursor;
+    }
+}
