@@ -13,6 +13,8 @@
 #include "platform/engine/GameContext.h"
 #include "platform/gui/QMUGuiManager.h"
 #include "platform/input/InputManager.h"
+#include "platform/gui/HudWidgets.h"
+#include "support/MenuServices.h"
 #include "support/ReplayManager.h"
 
 namespace {
@@ -172,6 +174,59 @@ TEST(ReplayMenuSpeed, TheEndsOfTheReplayTakeOnlyTheSpeedsThatLeadBackIntoIt)
     pReplay->StopReplay();
     context.SetTimeFactor(1.f);
     QorReplayManager::s_pSingletonInstance = nullptr;
+}
+
+// The replay's time is written twice over the gauge: light on its empty part, dark on its
+// filled part; the dark one shows once the gauge is filled past half.
+TEST(ReplayMenuGauge, PastHalfTheRecordingTheTimeTurnsDark)
+{
+    TestSupport::ResetOnSampleData();
+    Brenmor::StrongPtr<QorRaceManager> pRaces = TestSupport::MakeMenuServicesOnSampleData();
+    QorTest::EditModeScope editMode;
+    Brenmor::Game::GameContext& context = QorTest::EditModeScope::Context();
+    {
+        Brenmor::StrongPtr<QorReplayManager> pReplay = TestSupport::CreateReplayManager();
+        ASSERT_NE(pReplay, nullptr);
+        auto frame = [&](float fStep) {
+            context.BeginFrame(fStep);
+            pReplay->OnPostManage(&context);
+            pReplay->OnPostUpdate(&context);
+        };
+        pReplay->StartRecord();
+        for (int i = 0; i < 100; ++i) {
+            pReplay->OnAfterPhysicsStep(&context);
+            if (i % 2 == 1)
+                frame(0.02f);
+        }
+        pReplay->StopRecord();
+        ASSERT_EQ(pReplay->GetRecordedLength(), 800.f);
+        QorReplayMenu menu;
+        ASSERT_EQ(menu.Init(), 0);
+        ASSERT_NE(menu.GetLightLabel(), nullptr);
+        ASSERT_NE(menu.GetDarkLabel(), nullptr);
+        pReplay->StartReplay();
+        pReplay->OnAfterPhysicsStep(&context); // the replay's first advance is skipped
+
+        struct Row {
+            int iFrames; // of 100 ms
+            float fTime; // ms
+            bool bDark;
+        };
+        const Row rows[] = {{0, 0.f, false}, {3, 300.f, false}, {1, 400.f, false}, {1, 500.f, true}, {2, 700.f, true}};
+        for (const Row& r : rows) {
+            for (int f = 0; f < r.iFrames; ++f)
+                frame(0.1f);
+            SCOPED_TRACE(r.fTime);
+            ASSERT_EQ(pReplay->GetReplayTime(), r.fTime);
+            EXPECT_EQ(menu.Manage(), 0);
+            EXPECT_EQ(menu.GetDarkLabel()->IsVisible(), r.bDark);
+            EXPECT_EQ(menu.GetLightLabel()->IsVisible(), !r.bDark);
+        }
+        pReplay->StopReplay();
+        context.SetTimeFactor(1.f);
+    }
+    QorReplayManager::s_pSingletonInstance = nullptr;
+    TestSupport::ReleaseMenuServices(pRaces);
 }
 
 } // namespace
