@@ -35,11 +35,15 @@
 #include "platform/gui/MessageBoxManager.h"
 #include "platform/gui/QMUGuiManager.h"
 #include "platform/locale/LocaleManager.h"
+#include "platform/math/CatmullSpline.h"
 #include "platform/object/Actor.h"
 #include "platform/object/MemberMap.h"
+#include "platform/object/ObjectFactory.h"
 #include "platform/online/NetworkManager.h"
 #include "platform/vehicle/VehicleDrive4W.h"
 #include "runtime/racing/camera/Va2CameraModeMgr.h"
+#include "runtime/racing/paths/Va2FastPath.h"
+#include "runtime/racing/paths/Va2MultiPath.h"
 #include "runtime/racing/race/Va2PortalAction.h"
 #include "runtime/racing/race/Va2RacePath.h"
 #include "runtime/racing/race/Va2StartPos.h"
@@ -129,7 +133,69 @@ QorRace::~QorRace()
 
 void QorRace::RebuildCheckPoints()
 {
-    // The checkpoint actors are laid out by the level tools; nothing is generated here yet.
+    // Only a race that holds just its start and end lines gets checkpoints laid out: one that
+    // has some already keeps them, whoever placed them.
+    Va2RacePath* pPath = ResolveRacePath();
+    GameServices::Actor* pOwner = GetOwner();
+    GameServices::ObjectFactory* pFactory = GameServices::ObjectFactory::GetInstance();
+    if (!pPath || !pOwner || !pFactory || pPath->m_checkPoints.size() != 2 || pOwner->GetChildren().size() != 2)
+        return;
+    const Va2MultiPath* pRoute = GameServices::GetComponent<Va2MultiPath>(pPath->m_paths.GetEntity());
+    const Va2MultiPathSection* pSection = pRoute ? pRoute->GetSection(0) : nullptr;
+    const GameServices::CatmullSpline* pSpline =
+        pSection && pSection->GetPath() ? pSection->GetPath()->GetSpline() : nullptr;
+    GameServices::Actor* pStartActor = pPath->m_checkPoints[0].GetEntity();
+    GameServices::Actor* pEndActor = pPath->m_checkPoints[1].GetEntity();
+    Va2PortalAction* pStart = GameServices::GetComponent<Va2PortalAction>(pStartActor);
+    Va2PortalAction* pEnd = GameServices::GetComponent<Va2PortalAction>(pEndActor);
+    if (!pSpline || !pStart || !pEnd)
+        return;
+    const int iCount = std::max(0, m_iNbCheckPoints);
+    pStart->m_iID = -1;
+    pEnd->m_iID = iCount;
+    const float fStart = pSpline->GetPositionOnSpline(pStartActor->GetPos()).fDistance;
+    const float fEnd = pSpline->GetPositionOnSpline(pEndActor->GetPos()).fDistance;
+    const StringId endName = pPath->m_checkPoints[1].GetEntityName();
+    pPath->m_checkPoints.Resize(static_cast<size_t>(iCount) + 2);
+    for (int j = 0; j < iCount; ++j) {
+        char acName[32];
+        std::snprintf(acName, sizeof(acName), "CP_%d", j);
+        GameServices::Actor* pActor =
+            pFactory->CreateActorFromArchetype(StringId(kCheckPointArchetype), StringId(acName), pOwner);
+        Va2PortalAction* pPortal = GameServices::GetComponent<Va2PortalAction>(pActor);
+        if (!pPortal) {
+            QMU_LOG(Core::LOG_ERROR, 0, "QorRace::RebuildCheckPoints : %s: no checkpoint archetype",
+                    kCheckPointArchetype);
+            if (pActor)
+                pFactory->DestroyActor(pActor);
+            pPath->m_checkPoints[static_cast<size_t>(j) + 1].SetEntityName(StringId());
+            continue;
+        }
+        pPath->m_checkPoints[static_cast<size_t>(j) + 1].SetEntityName(pActor->GetName());
+        pPortal->m_iID = j;
+        pPortal->m_race.SetEntityName(pOwner->GetName());
+        // evenly between the two lines, facing back down the road like the lines themselves
+        const float d = fStart + (fEnd - fStart) * static_cast<float>(j + 1) / static_cast<float>(iCount + 1);
+        Math::Vector3 position, direction, up;
+        pSpline->GetPosDirAtDistance(d, position, direction, &up);
+        const Math::Vector3 back =
+            direction.LengthSquared() > 0.f ? -direction.Normalized() : Math::Vector3{0.f, -1.f, 0.f};
+        const Math::Vector3 zAxis{0.f, 0.f, 1.f};
+        const Math::Vector3 xAxis = back.Cross(up.LengthSquared() > 0.f ? up.Normalized() : zAxis);
+        const Math::Vector3 yAxis = zAxis.Cross(xAxis);
+        const Math::Matrix34 old = pActor->GetWorldTransform();
+        auto scaled = [](const Math::Vector3& axis, const Math::Vector3& kept) {
+            const float fLength = axis.Length();
+            return fLength > 0.f ? axis * (kept.Length() / fLength) : axis;
+        };
+        Math::Matrix34 world;
+        world.xAxis = scaled(xAxis, old.xAxis);
+        world.yAxis = scaled(yAxis, old.yAxis);
+        world.zAxis = zAxis * old.zAxis.Length();
+        world.translation = position;
+        pActor->SetWorldTransform(world);
+    }
+    pPath->m_checkPoints[static_cast<size_t>(iCount) + 1].SetEntityName(endName);
 }
 
 void QorRace::RegisterMembers()

@@ -77,8 +77,11 @@ public:
     const QorCareerCarState* GetStartCarState() const { return m_pStartCarState.get(); }
     const QorCareerCarState* GetCheckpointCarState() const { return m_pCheckpointCarState.get(); }
 
-    // Editor action: recreates the checkpoint actors along the race spline.
+    // Editor action ("Generate Checkpoints"): on a race that holds only its start and end
+    // lines (as its race path's list and as its two children), numbers them and creates
+    // "NbCheckPoints" checkpoints as children, evenly spaced between them on the racing line.
     void RebuildCheckPoints();
+    static constexpr const char* kCheckPointArchetype = "ARCHETYPES:/GAMEPLAY/CHECKPOINT.PPF";
 
     // The local player's statistics: registered slot 0 (online: the current player's slot);
     // null when the slot is empty or not the game's statistics.

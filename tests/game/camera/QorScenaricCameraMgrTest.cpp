@@ -203,6 +203,27 @@ TEST(QorScenaricCameraMgrTest, LeavingTheRangeStartsATvViewAtOnce)
     EXPECT_EQ(world.m_pViews->GetCurrentViewId(), iTvView);
 }
 
+// A camera's range is its distance along the line plus and minus its trigger range: a car just
+// inside either end is cut to, one just outside is not.
+TEST(QorScenaricCameraMgrTest, TheRangeReachesItsTriggerRangeEachSideOfTheCamera)
+{
+    struct Case {
+        float fY;
+        bool bCut;
+    };
+    const Case cases[] = {{249.8f, false}, {250.2f, true}, {349.8f, true}, {350.2f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fY);
+        DirectorWorld world;
+        PlacedCamera* pCamera = world.AddCamera("Near", 300.f, 50.f);
+        world.StartDirector();
+        world.MoveCarTo(c.fY);
+        world.Frame();
+        EXPECT_EQ(world.Mode(), c.bCut ? Va2CameraModeMgr::MODE_SCENARIC_FOLLOW : Va2CameraModeMgr::MODE_CHASE);
+        EXPECT_EQ(world.Follow()->GetScenaricCamera(), c.bCut ? pCamera : nullptr);
+    }
+}
+
 // Between trackside cameras each TV view holds between MinTimeRandom and MaxTimeRandom; eight
 // views (every replay position but Top) are shown before the order is shuffled again.
 TEST(QorScenaricCameraMgrTest, TvViewsHoldFiveToTenSecondsAndShowAllEightBeforeAReshuffle)

@@ -535,6 +535,12 @@ TEST_F(ChaseFixture, ImpactShakesTheCameraAndThePadByItsStrength)
     const Case cases[] = {
         {20.f, 2, 0.6f, 0.225f, 1.5f, 0.75f, 1.0f, 0.375f},
         {5.f, 0, 0.f, 0.f, 0.f, 0.f, 0.5625f, 0.15f},
+        // a fifth of the strongest hit shakes; just under it only the pad feels it
+        {8.f, 2, 0.24f, 0.09f, 0.6f, 0.3f, 0.9f, 0.15f},
+        {7.9f, 0, 0.f, 0.f, 0.f, 0.f, 0.88875f, 0.15f},
+        // past 40 a hit shakes as one of 40
+        {40.f, 2, 1.2f, 0.45f, 3.f, 1.5f, 1.f, 0.75f},
+        {60.f, 2, 1.2f, 0.45f, 3.f, 1.5f, 1.f, 0.75f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fStrength);

@@ -11,13 +11,17 @@
 #include <vector>
 
 #include "game/app/QorDebugSettings.h"
+#include "game/app/QorGameEngine.h"
 #include "game/enums/QorGameEnums.h"
+#include "game/enums/QorMenuEnums.h"
 #include "game/hud/QorHUD.h"
+#include "game/profile/QorProfile.h"
 #include "game/rallyschool/QorRallySchool.h"
 #include "game/race/QorRace.h"
 #include "game/race/QorRaceManager.h"
 #include "game/race/QorVehicleRaceStats.h"
 #include "game/vehicle/QorVehicle.h"
+#include "game/vehicle/QorVehicleShaders.h"
 #include "platform/debug/MenuDebug.h"
 #include "platform/engine/GameContext.h"
 #include "platform/files/FileSystemController.h"
@@ -423,6 +427,51 @@ TEST_F(HudCoreTest, WrongWayFadesInWhileItLastsAndAResetTakesTheFadeAway)
     EXPECT_EQ(pWrongWay->GetCurrentLabel(), "idle");
     EXPECT_EQ(Text(m_pHud->GetHudRoot(), "Time.TXT_Chrono"), "00'00\"000");
     EXPECT_EQ(Text(m_pHud->GetHudRoot(), "STGT.TXT_Gear"), "N");
+}
+
+// The speedometer shows while its option is on, except in the cockpit with the first-person
+// camera set farther than the middle distance (the dashboard is then in sight).
+TEST_F(HudCoreTest, TheSpeedometerStepsAsideOnlyInAFarSetCockpit)
+{
+    ASSERT_EQ(BuildHud(), 0);
+    MakeRace(QorParLevel::MEDIUM);
+    auto* pCar = new QorVehicle(*m_pStats->GetOwner(), m_desc);
+    m_pStats->GetOwner()->AddComponent(pCar);
+    m_pStats->m_pVehicle = pCar;
+    auto* pShaders = new QorVehicleShaders(*m_pStats->GetOwner(), m_desc);
+    m_pStats->GetOwner()->AddComponent(pShaders);
+    pCar->m_pShaders = pShaders;
+    QorGameEngine engine;
+    engine.SetProfile(std::make_unique<QorProfile>());
+    QorProfileOptions& options = QorProfile::Get()->GetRecord().m_Options;
+    const Graphics::FlashRenderer* pStgt = m_pHud->m_speedo.pStgt.Get();
+    ASSERT_NE(pStgt, nullptr);
+
+    struct Case {
+        int iView;
+        int iFirstPersonDistance; // QorCameraDistance value
+        bool bOption;
+        bool bShown;
+    };
+    const Case cases[] = {
+        {QorGameCameraViewId::Follow, 4, true, true},   {QorGameCameraViewId::Bonnet, 4, true, true},
+        {QorGameCameraViewId::Cockpit, 2, true, true},  {QorGameCameraViewId::Cockpit, 3, true, false},
+        {QorGameCameraViewId::Cockpit, 4, true, false}, {QorGameCameraViewId::Follow, 0, false, false},
+        {QorGameCameraViewId::Cockpit, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "view " << c.iView << " distance " << c.iFirstPersonDistance << " option "
+                                        << c.bOption);
+        pShaders->SetCameraView(c.iView);
+        options.m_aiCameraDistance[0] = c.iFirstPersonDistance;
+        options.m_uHudMask = c.bOption ? QorProfileOptions::kAllHudElements
+                                       : QorProfileOptions::kAllHudElements & ~(1u << eHudOptionItemSpeedometer);
+        m_pHud->UpdateSpeedGearRpm();
+        EXPECT_EQ(pStgt->IsPlaying(), c.bShown);
+        if (c.bShown) {
+            EXPECT_EQ(pStgt->GetCurrentLabel(), "idle");
+        }
+    }
 }
 
 TEST_F(HudCoreTest, TheDebugMenusShowHudTakesTheHudOffTheScreenAndBack)

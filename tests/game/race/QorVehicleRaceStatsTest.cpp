@@ -68,6 +68,15 @@ TEST_F(QorVehicleRaceStatsTest, WrongWayOnlyWhenPointingBackAndStillOrMovingAgai
         {"spinning, still sliding down the course", 160.f, 160.f, 15.f, false},
         {"pointing back, moving 120 degrees off the course", 150.f, 30.f, 15.f, false},
         {"pointing back, moving 150 degrees off the course", 150.f, 0.f, 15.f, true},
+        // the car's heading against the course: flagged only past 135 degrees
+        {"parked 134 degrees off the course", 134.f, 0.f, 0.f, false},
+        {"parked 136 degrees off the course", 136.f, 0.f, 0.f, true},
+        // its motion against the course: past 135 degrees too
+        {"pointing back, moving 134 degrees off the course", 180.f, 46.f, 15.f, false},
+        {"pointing back, moving 136 degrees off the course", 180.f, 44.f, 15.f, true},
+        // below 0.01 km/h the car counts as parked, whichever way it creeps
+        {"pointing back, creeping down the course at 0.009 km/h", 180.f, 180.f, 0.009f / 3.6f, true},
+        {"pointing back, reversing down the course at 0.011 km/h", 180.f, 180.f, 0.011f / 3.6f, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pWhat);
