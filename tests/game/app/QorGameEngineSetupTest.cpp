@@ -133,6 +133,36 @@ TEST_F(QorGameEngineSetup, AudioBanksLoadOnceInTheirOrderWithTheVoiceOfTheLangua
     EXPECT_EQ(plugins, (std::vector<std::string>{"fmod_distance_filter", "audio_motors"}));
 }
 
+// The start-up waits for the banks to load, but not for a bank in error, and never longer
+// than a thousand audio updates for a bank that stays loading.
+TEST_F(QorGameEngineSetup, TheBankWaitEndsAtAnErrorAndAfterAThousandUpdates)
+{
+    struct Case {
+        const char* pWhat;
+        void (Brenmor::Audio::AudioDriver::*mark)(const std::string&);
+        size_t uUpdates;
+        bool bLogged;
+    };
+    const Case cases[] = {
+        {"loads", nullptr, 1, false},
+        {"fails", &Brenmor::Audio::AudioDriver::SetBankFails, 1, false},
+        {"hangs", &Brenmor::Audio::AudioDriver::SetBankHangs, 1000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pWhat);
+        Brenmor::Audio::AudioDriver::ResetInstance(true);
+        Brenmor::Audio::AudioDriver* pAudio = Brenmor::Audio::AudioDriver::GetInstance();
+        if (c.mark)
+            (pAudio->*c.mark)("DATA:/SOUNDS/GUI.bank");
+        Brenmor::Core::LogCapture log;
+        QorGameEngine engine;
+        EXPECT_EQ(engine.LoadAudioBanks(), 0);
+        EXPECT_EQ(engine.GetAudioBanks().size(), 5u);
+        EXPECT_EQ(pAudio->CountCalls("Update"), c.uUpdates);
+        EXPECT_EQ(log.Contains("Audio banks still loading after 1000 updates"), c.bLogged);
+    }
+}
+
 TEST_F(QorGameEngineSetup, PhysicsGetsItsStepEntryAndNoDescriptionIsRefused)
 {
     QorGameEngine engine;
