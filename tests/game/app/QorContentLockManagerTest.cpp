@@ -391,3 +391,28 @@ TEST_F(QorContentLockManagerTest, ASparseTableCannotClaimAHugeList)
     EXPECT_FALSE(locks.IsMenuEntryLocked(QorMenuEntryId(QorMenuEntryId::eMenuMainMulti)));
     EXPECT_TRUE(locks.IsMenuEntryLocked(QorMenuEntryId(QorMenuEntryId::eMenuMainHotSeat)));
 }
+
+// A list is read whole up to 256 entries; from the 257th on it is cut, with a warning.
+TEST_F(QorContentLockManagerTest, ListsAreReadWholeUpTo256Entries)
+{
+    struct Case {
+        int iLength;
+        bool bLastRead;
+    };
+    for (const Case& c : {Case{255, true}, Case{256, true}, Case{257, false}}) {
+        SCOPED_TRACE(c.iLength);
+        // Every entry opens the solo tile but the last, which alone opens the hot-seat tile.
+        std::string sList = "Long = {}\nfor i = 1, " + std::to_string(c.iLength - 1) +
+                            " do Long[i] = QorMenuEntryId.eMenuMainSolo end\nLong[" + std::to_string(c.iLength) +
+                            "] = QorMenuEntryId.eMenuMainHotSeat";
+        ASSERT_EQ(LuaScript::GetInstance()->DoString(sList.c_str()), 0);
+        LogCapture log;
+        QorContentLockManager& locks = CreateFrom("ContentLocks = { AvailableMenu = Long }");
+        EXPECT_EQ(locks.IsMenuEntryLocked(QorMenuEntryId(QorMenuEntryId::eMenuMainHotSeat)), !c.bLastRead);
+        EXPECT_FALSE(locks.IsMenuEntryLocked(QorMenuEntryId(QorMenuEntryId::eMenuMainSolo)));
+        EXPECT_EQ(log.Contains("ContentManagerLock : \"AvailableMenu\" holds " + std::to_string(c.iLength) +
+                               " entries, only the first 256 are read"),
+                  !c.bLastRead);
+        QorContentLockManager::Destroy();
+    }
+}

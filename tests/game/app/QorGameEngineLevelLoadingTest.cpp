@@ -28,6 +28,10 @@
 #include "platform/online/NetworkManager.h"
 #include "platform/render/SceneGraph.h"
 #include "tests/support/MakeRaceManager.h"
+#include "components/ComponentTestFixture.h"
+#include "game/race/QorRace.h"
+#include "platform/debug/MenuDebug.h"
+#include "platform/engine/QMUScriptEventManager.h"
 #include "tests/support/MakeComponent.h"
 
 using Brenmor::Game::PACLoader;
@@ -498,4 +502,38 @@ TEST_F(QorLevelLoading, ASignInChangeDropsTheSessionAndItsMessage)
         EXPECT_EQ(pBoxes->IsMessagePoped(4), !c.bDropped);
     }
     engine.DestroyProfile();
+}
+
+// With a race under way a restart is no level load: the race restarts at the start of the
+// next frame, the restart request is answered at once, and nothing is refused.
+TEST_F(QorLevelLoading, RestartDuringARaceRestartsTheRaceNextFrame)
+{
+    QorRaceManager* pRaceManager = MakeRaceManager();
+    pRaceManager->ResetRacePlayersToDefault();
+    QorRacePlayer* pPlayer = pRaceManager->GetCurrentRacePlayer();
+    ASSERT_NE(pPlayer, nullptr);
+    pPlayer->m_iFinalTime = 123456;
+    pPlayer->m_bHasResult = true;
+    QorTest::ActorScope raceActor("RestartTestRace");
+    QorRace* pRace = QorTest::AddComponent<QorRace>(*raceActor);
+    pRaceManager->SetCurrentRace(pRace);
+
+    QMUScriptEventManager& events = QMUScriptEventManager::GetInstance();
+    events.Clear();
+    events.SetCurrentFrame(1);
+    TestEngine engine;
+    Brenmor::Core::MenuDebug::SetNeedRestart(true);
+    EXPECT_EQ(engine.RestartLevel(), 0);
+    EXPECT_FALSE(Brenmor::Core::MenuDebug::GetNeedRestart());
+    EXPECT_EQ(engine.GetNextLevelPath(), "") << "the level is not loaded again";
+    EXPECT_EQ(events.GetPendingCount(), 1u);
+    EXPECT_TRUE(pPlayer->m_bHasResult) << "nothing restarts inside the frame that asked";
+
+    events.Update(2, 0.f, 0.f);
+    EXPECT_EQ(events.GetPendingCount(), 0u);
+    EXPECT_FALSE(pPlayer->m_bHasResult);
+    EXPECT_EQ(pPlayer->m_iFinalTime, 0);
+
+    pRaceManager->SetCurrentRace(nullptr);
+    events.Clear();
 }

@@ -77,6 +77,41 @@ TEST_F(QorGameEngineSetup, RegionLanguageKeepsOfferedLanguagesAndFallsBackToTheR
     }
 }
 
+// Every language in every region: a region keeps exactly the languages it offers, each
+// other one falls back to the region's first; a region outside the five offers none.
+TEST_F(QorGameEngineSetup, EachRegionKeepsExactlyItsLanguagesAndFallsBackToItsFirst)
+{
+    struct Region {
+        const char* pRegion;
+        std::vector<std::string> offered; // first is the fallback
+    };
+    const Region regions[] = {
+        {"EUROPE", {"EN", "FR", "GE", "IT", "POL", "RU", "SP", "POR"}},
+        {"EASTERN_EUROPE", {"RU", "POL"}},
+        {"NORTHAMERICA", {"EN", "FR", "IT", "SP", "POR"}},
+        {"JAPAN", {"EN", "JAP"}},
+        {"KOREA", {"EN", "KO"}},
+        {"OTHER", {}},
+    };
+    const char* const kLanguages[] = {"EN", "FR", "GE", "IT", "SP", "POR", "POL", "RU", "JAP", "KO"};
+    for (const Region& region : regions) {
+        for (const char* pLanguage : kLanguages) {
+            std::string sExpected = region.offered.empty() ? SystemLanguages::GetEnumName(0) : region.offered.front();
+            for (const std::string& sOffered : region.offered)
+                if (sOffered == pLanguage)
+                    sExpected = pLanguage;
+            SystemInfo& info = SystemInfo::GetSystemInfo();
+            ASSERT_TRUE(info.SetLanguageName(pLanguage));
+            info.SetRegionName(region.pRegion);
+            int iLanguage = info.GetLanguage();
+            QorGameEngine engine;
+            engine.SelectRegionLanguage(iLanguage);
+            EXPECT_EQ(SystemLanguages::GetEnumName(iLanguage), sExpected) << pLanguage << " in " << region.pRegion;
+            EXPECT_EQ(info.GetLanguageName(), sExpected) << pLanguage << " in " << region.pRegion;
+        }
+    }
+}
+
 TEST_F(QorGameEngineSetup, AudioBanksLoadOnceInTheirOrderWithTheVoiceOfTheLanguageOrEnglish)
 {
     SystemInfo::GetSystemInfo().SetLanguageName("GE"); // no German voice bank in the data
@@ -89,10 +124,43 @@ TEST_F(QorGameEngineSetup, AudioBanksLoadOnceInTheirOrderWithTheVoiceOfTheLangua
     const std::vector<std::string> loaded = Brenmor::Audio::AudioDriver::GetInstance()->GetLoadedBanks();
     ASSERT_EQ(loaded.size(), 5u);
     EXPECT_EQ(loaded[0], "DATA:/SOUNDS/Common.strings.bank");
+    EXPECT_EQ(loaded[1], "DATA:/SOUNDS/Common.bank");
+    EXPECT_EQ(loaded[2], "DATA:/SOUNDS/GUI.bank");
     EXPECT_EQ(loaded[3], "DATA:/SOUNDS/AmbLoc.bank");
     EXPECT_EQ(loaded[4], "DATA:/SOUNDS/VOICE_EN.bank");
+    EXPECT_EQ(engine.GetVoiceLanguage(), "EN") << "no German voice: the language of value 0 speaks";
     const std::vector<std::string> plugins = Brenmor::Audio::AudioDriver::GetInstance()->GetPlugins();
     EXPECT_EQ(plugins, (std::vector<std::string>{"fmod_distance_filter", "audio_motors"}));
+}
+
+// The start-up waits for the banks to load, but not for a bank in error, and never longer
+// than a thousand audio updates for a bank that stays loading.
+TEST_F(QorGameEngineSetup, TheBankWaitEndsAtAnErrorAndAfterAThousandUpdates)
+{
+    struct Case {
+        const char* pWhat;
+        void (Brenmor::Audio::AudioDriver::*mark)(const std::string&);
+        size_t uUpdates;
+        bool bLogged;
+    };
+    const Case cases[] = {
+        {"loads", nullptr, 1, false},
+        {"fails", &Brenmor::Audio::AudioDriver::SetBankFails, 1, false},
+        {"hangs", &Brenmor::Audio::AudioDriver::SetBankHangs, 1000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pWhat);
+        Brenmor::Audio::AudioDriver::ResetInstance(true);
+        Brenmor::Audio::AudioDriver* pAudio = Brenmor::Audio::AudioDriver::GetInstance();
+        if (c.mark)
+            (pAudio->*c.mark)("DATA:/SOUNDS/GUI.bank");
+        Brenmor::Core::LogCapture log;
+        QorGameEngine engine;
+        EXPECT_EQ(engine.LoadAudioBanks(), 0);
+        EXPECT_EQ(engine.GetAudioBanks().size(), 5u);
+        EXPECT_EQ(pAudio->CountCalls("Update"), c.uUpdates);
+        EXPECT_EQ(log.Contains("Audio banks still loading after 1000 updates"), c.bLogged);
+    }
 }
 
 TEST_F(QorGameEngineSetup, PhysicsGetsItsStepEntryAndNoDescriptionIsRefused)

@@ -71,8 +71,11 @@ TEST(GetNormalisedSetupValue, OutsideCareerIsLevelTimesAnEighth)
     EXPECT_FLOAT_EQ(GetNormalisedSetupValue(setup, QorCarSetupPart::FrontSprings, context), 0.5f);
     EXPECT_FLOAT_EQ(GetNormalisedSetupValue(setup, QorCarSetupPart::Brakes, context), 1.0f);
     EXPECT_FLOAT_EQ(GetNormalisedSetupValue(setup, QorCarSetupPart::GearingRatio, context), 0.25f);
-    // Parts outside the fifteen read the middle level.
+    // The last of the fifteen parts reads its own byte; from 15 on the middle level.
+    setup[1 + 14] = 8;
+    EXPECT_FLOAT_EQ(GetNormalisedSetupValue(setup, 14, context), 1.0f);
     EXPECT_FLOAT_EQ(GetNormalisedSetupValue(setup, 15, context), 0.5f);
+    EXPECT_FLOAT_EQ(GetNormalisedSetupValue(setup, 16, context), 0.5f);
     EXPECT_FLOAT_EQ(GetNormalisedSetupValue(setup, -1, context), 0.5f);
     EXPECT_FLOAT_EQ(GetNormalisedSetupValue(nullptr, 0, context), 0.5f);
 }

@@ -14,6 +14,10 @@ TEST(QorPlayerStats, StageWinsAndPodiumsLandOnTheirCounters)
     EXPECT_EQ(stats.GetCounter(32 + 2), 1u);
     EXPECT_EQ(stats.GetStageWins(QorChampionships::QOR2), 1u);
     EXPECT_EQ(stats.GetStagePodiums(QorChampionships::JQOR), 1u);
+    // The first championship counts too, on counters 29 and 32.
+    stats.AddStageWin(QorChampionships::QOR);
+    EXPECT_EQ(stats.GetCounter(29), 1u);
+    EXPECT_EQ(stats.GetCounter(32), 1u);
 
     // The "none" championship and out-of-range values count nothing anywhere.
     for (int iBad : {3, -1, 100}) {
@@ -23,5 +27,5 @@ TEST(QorPlayerStats, StageWinsAndPodiumsLandOnTheirCounters)
     uint32_t uTotal = 0;
     for (uint32_t i = 0; i < QorPlayerStats::kCounterCount; ++i)
         uTotal += stats.GetCounter(i);
-    EXPECT_EQ(uTotal, 4u);
+    EXPECT_EQ(uTotal, 6u);
 }
