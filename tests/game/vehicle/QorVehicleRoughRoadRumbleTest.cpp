@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "components/ComponentTestFixture.h"
+#include "game/race/QorRace.h"
 #include "game/vehicle/QorVehicle.h"
 #include "platform/object/ObjectFactory.h"
+#include "platform/vehicle/VehicleDrive4W.h"
 #include "runtime/racing/camera/Va2CameraMode.h"
 #include "runtime/racing/camera/Va2CameraModeMgr.h"
 #include "runtime/racing/race/Va2VehicleRaceStats.h"
@@ -118,4 +120,55 @@ TEST_F(RoughRoadRumbleTest, AWheelInTheAirACarWithoutPadOrNoCameraShakesNothing)
     m_pCameras->Show(nullptr);
     Rumble();
     EXPECT_EQ(m_pVehicle->m_afRumbleThisFrame[1], 0.f) << "no camera mode";
+}
+
+namespace {
+
+class RacingRace : public QorRace {
+public:
+    using QorRace::QorRace;
+    void SetState(int iState) { m_iState = iState; }
+};
+
+} // namespace
+
+// The local driver's pad: wheel spin shakes it on firm ground or below 15 km/h, a slide only
+// above 15 km/h.
+TEST_F(RoughRoadRumbleTest, WheelSpinShakesThePadBelow15KmhOnRoughGroundAndSlidingAbove)
+{
+    QorTest::ActorScope raceActor("Race");
+    RacingRace* pRace = QorTest::AddComponent<RacingRace>(*raceActor);
+    pRace->Start(QorTest::EditModeScope::Context());
+    pRace->SetState(Va2Race::STATE_RACING);
+    m_pVehicle->m_control.SetValue(Va2ControlKind::Human);
+    struct Case {
+        const char* pWhat;
+        float fKmh;
+        uint32_t uGround;
+        float fLongSlip, fLatSlip; // of each wheel
+        float fMotor2, fMotor1;
+    };
+    const Case kCases[] = {
+        // spin: g = |4 x 0.5 x 0.25| = 0.5, motors 0.5 g and 0.3 g
+        {"spinning on rough ground just below 15 km/h", 14.9f, 0x1000u, 0.5f, 0.f, 0.25f, 0.15f},
+        {"spinning on rough ground just above 15 km/h", 15.1f, 0x1000u, 0.5f, 0.f, 0.f, 0.f},
+        {"spinning on tarmac at any speed", 60.f, 0x400000u, 0.5f, 0.f, 0.25f, 0.15f},
+        // slide: h = 0.5, motors 0.46 h and 0.15 h
+        {"sliding just above 15 km/h", 15.1f, 0x1000u, 0.f, 0.5f, 0.23f, 0.075f},
+        {"sliding just below 15 km/h", 14.9f, 0x1000u, 0.f, 0.5f, 0.f, 0.f},
+    };
+    for (const Case& c : kCases) {
+        m_car.Launch(c.fKmh / 3.6f);
+        m_pVehicle->m_pVehicleSDK->m_groundContact.uMaterialMask = c.uGround;
+        for (Vehicle::PxWheelQueryResult& wheel : m_pVehicle->m_pVehicleSDK->m_wheelQueryResults) {
+            wheel.longitudinalSlip = c.fLongSlip;
+            wheel.lateralSlip = c.fLatSlip;
+        }
+        m_car.Vehicle()->mDriveDynData.setEngineRotationSpeed(0.f); // no engine rumble
+        m_pVehicle->m_afRumbleThisFrame[0] = m_pVehicle->m_afRumbleThisFrame[1] = 0.f;
+        m_pVehicle->UpdateDrivingRumble();
+        EXPECT_NEAR(m_pVehicle->m_afRumbleThisFrame[1], c.fMotor2, 1e-5f) << c.pWhat;
+        EXPECT_NEAR(m_pVehicle->m_afRumbleThisFrame[0], c.fMotor1, 1e-5f) << c.pWhat;
+    }
+    pRace->Stop(QorTest::EditModeScope::Context());
 }
