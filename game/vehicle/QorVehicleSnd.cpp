@@ -13,6 +13,7 @@
 #include "game/race/QorReplayManager.h"
 #include "game/world/QorSurfaceLevel.h"
 #include "platform/core/Log.h"
+#include "platform/debug/MenuDebug.h"
 #include "platform/engine/GameContext.h"
 #include "platform/object/Actor.h"
 #include "platform/object/MemberMap.h"
@@ -76,6 +77,7 @@ QorVehicleSnd::QorVehicleSnd(GameServices::Actor& owner, GameServices::CreationD
 
 QorVehicleSnd::~QorVehicleSnd()
 {
+    RemoveReverbDebugEntries(); // a menu entry must never point into a freed car
     if (m_hBank != 0)
         if (Audio::IAudioDriver* pDriver = Audio::GetAudioDriver())
             pDriver->UnloadBank(&m_hBank);
@@ -122,6 +124,9 @@ int QorVehicleSnd::Start(Game::GameContext& context)
     }
     pDriver->SetBusVolume("VEHICLE", GetProfileVehicleVolume());
     pDriver->SetPaused(false);
+    AddReverbDebugEntries();
+    // every stage's echo starts from silence, not from the last stage's trees
+    m_reverbHistory.assign(QorTreeReverb::kHistoryLength, 0.f);
     m_iBankWaitFrames = 0;
     m_bBankGivenUp = false;
     if (m_hBank != 0 && pDriver->IsBankLoaded(m_hBank))
@@ -205,6 +210,7 @@ int QorVehicleSnd::Stop(Game::GameContext& context)
     if (const int iBase = Va2VehicleSnd::Stop(context))
         return iBase;
     m_voiceQueue.Stop();
+    RemoveReverbDebugEntries();
     m_bEventsReady = false; // a restart takes the events again
     if (Audio::IAudioDriver* pDriver = Audio::GetAudioDriver()) {
         pDriver->SetPlaybackRate(1, 1.f);
@@ -343,4 +349,26 @@ void QorVehicleSnd::ResolveEvents()
     for (int i = 0; i < kImpactKindCount; ++i)
         m_auImpactEvents[i] = pDriver->GetEvent(kImpactEvents[i]);
     m_bEventsReady = true;
+}
+
+void QorVehicleSnd::AddReverbDebugEntries()
+{
+    Core::MenuDebug::OpenDirectory(kReverbDebugDirectory);
+    Core::MenuDebug::OpenDirectory(kReverbDebugSubdirectory);
+    Core::MenuDebug::AddBool("Force debug reverberation", &m_bForceDebugReverb);
+    Core::MenuDebug::AddFloat("Reverberation Value", &m_fReverb, 0.f, 2.f, 1.f);
+    Core::MenuDebug::AddInt("Side trees threshold", &m_iSideTreesThreshold, 0, 10, 1);
+    Core::MenuDebug::AddFloat("Trees height threshold", &m_fTreesHeightThreshold, 0.f, 20.f, 0.5f);
+    Core::MenuDebug::AddInt("Total trees threshold", &m_iTotalTreesThreshold, 0, 60, 1);
+    Core::MenuDebug::AddFloat("Trees distance from road", &m_fTreesDistanceFromRoad, 0.f, 60.f, 0.5f);
+    Core::MenuDebug::CloseDirectory();
+    Core::MenuDebug::CloseDirectory();
+}
+
+void QorVehicleSnd::RemoveReverbDebugEntries()
+{
+    const Core::MenuDebugEntry* pForce =
+        Core::MenuDebug::FindEntry({kReverbDebugDirectory, kReverbDebugSubdirectory, "Force debug reverberation"});
+    if (pForce && pForce->GetBoolPointer() == &m_bForceDebugReverb)
+        Core::MenuDebug::RemoveEntry({kReverbDebugDirectory, kReverbDebugSubdirectory});
 }

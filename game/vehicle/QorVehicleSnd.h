@@ -24,6 +24,8 @@ public:
     static constexpr const char* kDefaultBankName = "PoloR";
     static constexpr const char* kBankFolder = "DATA:/SOUNDS/";
     static constexpr const char* kCarEventFolder = "FX/Cars/";
+    static constexpr const char* kReverbDebugDirectory = "Audio";
+    static constexpr const char* kReverbDebugSubdirectory = "Reverberation Effect";
     static constexpr const char* kPlateHitEvent = "FX/Common/Plate/PlateHit";
     // The event of each slot: in the car's folder ("FX/Cars/<bank>/" + name) or a full path.
     struct SlotEvent {
@@ -68,6 +70,10 @@ public:
     // Looks up the events this car plays: the 26 slots and the four impacts. A missing
     // event leaves its slot 0 and that sound silent. Does nothing once done.
     void ResolveEvents();
+    // The tree echo's tuning in the debug menu ("Audio" / "Reverberation Effect"), bound to
+    // this car; the last car started owns the entries, and only their owner takes them away.
+    void AddReverbDebugEntries();
+    void RemoveReverbDebugEntries();
     // The co-driver reads a note: its words follow the one being said, the rest of the
     // previous note gives way.
     void QueueCopilotVoice(const std::vector<std::string>& sounds) { m_voiceQueue.PlayPaceNote(sounds); }

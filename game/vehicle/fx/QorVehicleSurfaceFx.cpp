@@ -293,8 +293,13 @@ void QorVehicleSurfaceFx::RefreshInputs()
     // the first engine part (repair type 0); without one the level keeps its value
     if (const auto* pEngine = m_pWearAndTear ? m_pWearAndTear->FindFirstPartOfRepairType(0) : nullptr) {
         const float r = pEngine->m_fLife > 0.f ? pEngine->m_fUsedLife / pEngine->m_fLife : 1.f;
-        m_iEngineWearLevel = r > 0.75f ? 3 : r > 0.5f ? 2 : r > 0.25f ? 1 : 0;
+        m_iEngineWearLevel = EngineWearLevel(r);
     }
+}
+
+int QorVehicleSurfaceFx::EngineWearLevel(float fUsedRatio)
+{
+    return fUsedRatio > 0.75f ? 3 : fUsedRatio > 0.5f ? 2 : fUsedRatio > 0.25f ? 1 : 0;
 }
 
 int QorVehicleSurfaceFx::Manage(Game::GameContext& context)

@@ -101,6 +101,9 @@ public:
     void ComputeEmitterLayout();
     // Copies the car's state into the inputs (needs the car and its drive train).
     void RefreshInputs();
+    // Engine wear level 0-3 of the engine part's used share of its life: above a quarter 1,
+    // above half 2, above three quarters 3.
+    static int EngineWearLevel(float fUsedRatio);
 
     // Starts the slot's effect at a car-space place unless it runs already; nothing for an
     // invalid place or effect value.

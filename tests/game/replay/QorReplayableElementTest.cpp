@@ -1,7 +1,16 @@
+#include "game/hud/QorHUDReplayable.h"
 #include "game/race/QorReplayManager.h"
 #include "game/replay/QorReplayableElement.h"
+#include "game/vehicle/QorHumanController.h"
+#include "game/vehicle/QorPhysicWheelReplayable.h"
 #include "game/vehicle/QorVehicleBreakablesReplayable.h"
+#include "game/vehicle/QorVehicleReplayable.h"
+#include "game/vehicle/QorVehicleSndReplayable.h"
+#include "game/vehicle/anim/QorPilotAnimReplayable.h"
+#include "game/vehicle/fx/QorSkidMarksReplayable.h"
 #include "game/vehicle/fx/QorVehicleMuzzleReplayable.h"
+#include "game/vehicle/fx/QorVehicleSurfaceFxReplayable.h"
+#include "game/vehicle/lights/QorVehicleOpticsController.h"
 #include "platform/core/Log.h"
 #include "platform/files/MemoryFile.h"
 #include "platform/math/Half.h"
@@ -351,6 +360,40 @@ TEST_F(ReplayElementTest, MuzzleSpeedIsTheOnlyInterpolatedField)
 
 // The state list holds at most 19 values: 19 read, 20 is refused, and a read that fails
 // leaves the record as it was.
+// The recording pool is sized from these figures before a race: a record that grows or
+// shrinks by a padding byte makes every element take more or less than the manager planned.
+TEST(QorReplayableElementSizes, EveryRecorderTakesItsBytesPerPoint)
+{
+    struct Case {
+        const char* pRecorder;
+        int iBytes;
+        int iExpected;
+    };
+    const Case kCases[] = {
+        {"breakable parts",
+         QorReplayableElement<QorVehicleBreakablesReplayable,
+                              QorVehicleBreakablesReplayable::QorVehicleBreakablesInterp>::kBytesPerPoint,
+         28},
+        {"human controller", QorReplayableElement<QorHumanControllerReplayable>::kBytesPerPoint, 12},
+        {"skid marks", QorReplayableElement<QorSkidMarksReplayable>::kBytesPerPoint, 32},
+        {"driver", QorReplayableElement<QorPilotAnimReplayable>::kBytesPerPoint, 8},
+        {"wheel",
+         QorReplayableElement<QorPhysicWheelReplayable,
+                              QorPhysicWheelReplayable::QorPhysicWheelReplayableInterp>::kBytesPerPoint,
+         18},
+        {"HUD", QorReplayableElement<QorHUDReplayable>::kBytesPerPoint, 10},
+        {"car",
+         QorReplayableElement<QorVehicleReplayable, QorVehicleReplayable::QorVehicleReplayableInterp>::kBytesPerPoint,
+         36},
+        {"car sound", QorReplayableElement<QorVehicleSndReplayable>::kBytesPerPoint, 30},
+        {"surface effects", QorReplayableElement<QorVehicleSurfaceFxReplayable>::kBytesPerPoint, 64},
+        {"lights", QorReplayableElement<QorVehicleOpticsControllerReplayable>::kBytesPerPoint, 5},
+        {"exhaust flames", QorReplayableElement<QorVehicleMuzzleReplayable>::kBytesPerPoint, 8},
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(c.iBytes, c.iExpected) << c.pRecorder;
+}
+
 TEST(QorVehicleBreakablesReplayable, StateListCountIsCheckedAtBothSidesOfItsLimit)
 {
     struct Case {

@@ -229,6 +229,27 @@ TEST_F(QorVehicleRecoveryTest, StuckTryingOnlyForwardNeverRespawns)
     EXPECT_EQ(1u, m_pVehicle->m_uStuckDirections);
 }
 
+// Only a car that barely moves (below 0.15 m/s) while the player presses a pedal counts as
+// stuck; at that speed or above it is driving, and what it counted so far is forgotten.
+TEST_F(QorVehicleRecoveryTest, StuckCountsOnlyBelowAWalkingPaceOfTheChassis)
+{
+    struct Case {
+        float fSpeed; // m/s
+        bool bStuck;
+    };
+    const Case kCases[] = {{0.f, true}, {0.149f, true}, {0.15f, false}, {0.151f, false}, {2.f, false}};
+    m_car.Vehicle()->mDriveDynData.setAnalogInput(0, 1.f);
+    for (const Case& c : kCases) {
+        m_pVehicle->m_uStuckDirections = 1; // counted as stuck forward the frame before
+        m_pVehicle->m_fStuckTimer = 0.5f;
+        m_car.Chassis()->SetLinearVelocity({0.f, -c.fSpeed, 0.f});
+        m_pVehicle->m_bContact = true;
+        m_pVehicle->CheckStuck(kFrame);
+        EXPECT_EQ(m_pVehicle->m_uStuckDirections != 0, c.bStuck) << c.fSpeed << " m/s";
+        EXPECT_FLOAT_EQ(m_pVehicle->m_fStuckTimer, c.bStuck ? 0.5f + kFrame : 0.f) << c.fSpeed << " m/s";
+    }
+}
+
 TEST_F(QorVehicleRecoveryTest, OnItsRoofWithAWheelOnTheGroundItStays)
 {
     QorVehicleRecoveryTimed::UpsideDown(*this);

@@ -191,6 +191,15 @@ TEST(QorVehicleReplayInterpTest, TeleportSnapsGapGoesStraightAndTheRestCurves)
         // Bezier with tangents (10 - 0) / 6 and (0 - 20) / 6 at f = 0.5: 0.375 * (10/6 + 10 - 20/6) + 0.125 * 10
         {"close samples curve", {0.f, 0.f, 10.f, 20.f}, 0.5f, 4.375f},
         {"24.9 m with the next close curves", {0.f, 0.f, 24.9f, 26.f}, 0.5f, 0.f /* not the later sample */},
+        // at each bound the curve still holds; just past it the rule takes over
+        // (c1 = 25 / 6, c2 = 25 - 26 / 6: 0.375 * (c1 + c2) + 0.125 * 25)
+        {"exactly 25 m to the next curves", {0.f, 0.f, 25.f, 26.f}, 0.5f, 12.4375f},
+        {"just over 25 m to the next snaps", {0.f, 0.f, 25.1f, 26.f}, 0.5f, 25.1f},
+        // c1 = 50 / 6, c2 = 25 - 26 / 6: 0.375 * (c1 + c2) + 0.125 * 25
+        {"exactly 50 m from the previous curves", {-25.f, 0.f, 25.f, 26.f}, 0.5f, 14.f},
+        // c1 = 20 / 6, c2 = 20 - 50 / 6: 0.421875 * c1 + 0.140625 * c2 + 0.015625 * 20
+        {"second next exactly 50 m away curves", {0.f, 0.f, 20.f, 50.f}, 0.25f, 3.359375f},
+        {"second next just over 50 m away goes straight", {0.f, 0.f, 20.f, 50.5f}, 0.25f, 5.f},
     };
     for (const Case& c : cases) {
         const Car s[4] = {At(c.x[0]), At(c.x[1]), At(c.x[2]), At(c.x[3])};

@@ -13,6 +13,7 @@
 #include "game/sound/QorRallySound.h"
 #include "game/world/QorSurfaceLevel.h"
 #include "platform/audio/AudioDriver.h"
+#include "platform/debug/MenuDebug.h"
 #include "runtime/racing/vehicle/Va2Vehicle.h"
 
 namespace {
@@ -292,4 +293,69 @@ TEST_F(QorVehicleSndTest, TheTreesHeightThresholdComesFromTheLevelsRallySound)
     QorTest::ActorScope car("OpenLandCar");
     QorTest::AddComponent<Va2Vehicle>(*car);
     EXPECT_FLOAT_EQ(QorTest::AddComponent<QorVehicleSnd>(*car)->m_fTreesHeightThreshold, 14.f);
+}
+
+// The tree echo's tuning sits in the debug menu while the car sound runs, bound to the car
+// started last, and goes with that car; each start begins the echo's average from silence.
+TEST_F(QorVehicleSndTest, TheReverberationDebugEntriesLiveFromStartToStopAndTheEchoStartsSilent)
+{
+    using Brenmor::Core::MenuDebug;
+    using Brenmor::Core::MenuDebugEntry;
+    MenuDebug::RemoveEntry({"Audio", "Reverberation Effect"});
+    auto entry = [](const char* pName) { return MenuDebug::FindEntry({"Audio", "Reverberation Effect", pName}); };
+    m_pSnd->m_reverbHistory = {0.9f, 0.9f, 0.9f, 0.9f, 0.9f, 0.9f};
+    ASSERT_EQ(m_pSnd->Start(Context()), 0);
+    EXPECT_EQ(m_pSnd->m_reverbHistory, std::vector<float>(5, 0.f));
+
+    struct Case {
+        const char* pName;
+        MenuDebugEntry::Kind eKind;
+        const void* pBound;
+        float fMin, fMax, fStep;
+    };
+    const Case kCases[] = {
+        {"Force debug reverberation", MenuDebugEntry::Kind::Bool, &m_pSnd->m_bForceDebugReverb, 0.f, 0.f, 0.f},
+        {"Reverberation Value", MenuDebugEntry::Kind::Float, &m_pSnd->m_fReverb, 0.f, 2.f, 1.f},
+        {"Side trees threshold", MenuDebugEntry::Kind::Int, &m_pSnd->m_iSideTreesThreshold, 0.f, 10.f, 1.f},
+        {"Trees height threshold", MenuDebugEntry::Kind::Float, &m_pSnd->m_fTreesHeightThreshold, 0.f, 20.f, 0.5f},
+        {"Total trees threshold", MenuDebugEntry::Kind::Int, &m_pSnd->m_iTotalTreesThreshold, 0.f, 60.f, 1.f},
+        {"Trees distance from road", MenuDebugEntry::Kind::Float, &m_pSnd->m_fTreesDistanceFromRoad, 0.f, 60.f, 0.5f},
+    };
+    for (const Case& c : kCases) {
+        const MenuDebugEntry* p = entry(c.pName);
+        ASSERT_NE(p, nullptr) << c.pName;
+        EXPECT_EQ(p->GetKind(), c.eKind) << c.pName;
+        const void* pBound = c.eKind == MenuDebugEntry::Kind::Bool    ? static_cast<const void*>(p->GetBoolPointer())
+                             : c.eKind == MenuDebugEntry::Kind::Float ? static_cast<const void*>(p->GetFloatPointer())
+                                                                      : static_cast<const void*>(p->GetIntPointer());
+        EXPECT_EQ(pBound, c.pBound) << c.pName;
+        if (c.eKind == MenuDebugEntry::Kind::Bool)
+            continue;
+        EXPECT_FLOAT_EQ(p->GetMin(), c.fMin) << c.pName;
+        EXPECT_FLOAT_EQ(p->GetMax(), c.fMax) << c.pName;
+        EXPECT_FLOAT_EQ(p->GetStep(), c.fStep) << c.pName;
+    }
+    // forcing the value from the menu holds it against the trees
+    ASSERT_TRUE(entry("Force debug reverberation")->SetBool(true));
+    EXPECT_TRUE(m_pSnd->m_bForceDebugReverb);
+
+    {
+        // a second car started takes the entries; the first car's stop leaves them to it
+        QorTest::ActorScope other("OtherCar");
+        QorTest::AddComponent<Va2Vehicle>(*other);
+        QorVehicleSnd* pOther = QorTest::AddComponent<QorVehicleSnd>(*other);
+        Brenmor::GameServices::CreationDesc desc;
+        ASSERT_EQ(pOther->PostObjectInit(desc), 0);
+        ASSERT_EQ(pOther->Start(Context()), 0);
+        ASSERT_EQ(m_pSnd->Stop(Context()), 0);
+        ASSERT_NE(entry("Reverberation Value"), nullptr);
+        EXPECT_EQ(entry("Reverberation Value")->GetFloatPointer(), &pOther->m_fReverb);
+    } // destroyed without a stop: its entries go with it
+    EXPECT_EQ(MenuDebug::FindEntry({"Audio", "Reverberation Effect"}), nullptr);
+
+    // started again, then stopped: nothing is left in the menu
+    ASSERT_EQ(m_pSnd->Start(Context()), 0);
+    ASSERT_NE(entry("Total trees threshold"), nullptr);
+    ASSERT_EQ(m_pSnd->Stop(Context()), 0);
+    EXPECT_EQ(MenuDebug::FindEntry({"Audio", "Reverberation Effect"}), nullptr);
 }

@@ -601,6 +601,8 @@ TEST_F(QorVehicleSurfaceFxTest, TarmacRulesStartTheirSlots)
          Braking(60.f, 0.49f, -0.5f, 0.15f, 0.14f), 0.f, false, {1, 2}},
         {"braking below 5 km/h: no brake smoke", {T, T, T, T}, -1, Braking(4.9f, 1.f, 1.f, 1.f, 1.f), 0.f, false,
          {4, 5, 6, 7}},
+        {"braking at exactly 5 km/h smokes", {T, T, T, T}, -1, Braking(5.f, 1.f, 1.f, 1.f, 1.f), 0.f, false,
+         {0, 1, 2, 3, 4, 5, 6, 7}},
         {"braking with no wheel on the ground", {T, T, T, T}, -1, Braking(60.f, 1.f, 1.f, 1.f, 1.f, false), 0.f,
          false, {}},
         {"slide left: the left wheels smoke", {T, T, T, T}, -1, Sliding(60.f, {0.5f, -0.866f, 0.f}), 0.f, false,
@@ -648,6 +650,14 @@ TEST_F(QorVehicleSurfaceFxTest, LooseGroundRulesStartTheirSlots)
          false, {17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31}},
         {"no drift burst unless all four wheels are loose", {G, G, G, T}, -1, Sliding(60.f, {0.5f, -0.866f, 0.f}),
          0.f, false, {19, 21, 22, 23, 25, 26}},
+        {"exactly 10 km/h starts no drift burst", {G, G, G, G}, -1, Sliding(10.f, {0.5f, -0.866f, 0.f}), 0.f, false,
+         {17, 18, 19, 20, 21, 22, 23, 24, 25, 26}},
+        {"just over 10 km/h starts it", {G, G, G, G}, -1, Sliding(10.5f, {0.5f, -0.866f, 0.f}), 0.f, false,
+         {17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31}},
+        {"an average slip exactly 0.4 starts it", {G, G, G, G}, -1, Sliding(60.f, {0.5f, -0.866f, 0.f}, 0.4f, 0.4f),
+         0.f, false, {17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31}},
+        {"an average slip just under 0.4 does not", {G, G, G, G}, -1,
+         Sliding(60.f, {0.5f, -0.866f, 0.f}, 0.4f, 0.39f), 0.f, false, {17, 18, 19, 20, 21, 22, 23, 24, 25, 26}},
     };
     RunSlotCases(*this, kCases, &QorVehicleSurfaceFxTest::Frame);
 }

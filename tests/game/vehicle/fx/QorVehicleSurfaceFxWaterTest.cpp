@@ -153,6 +153,8 @@ TEST_F(QorVehicleSurfaceFxWaterTest, TheSplashPowersFollowTheSpeedAndTheSlide)
         {"sliding left", 30.f, 0.5f, kSlidingLeft, true, 0.5f, 1.f, 3.f},
         {"sliding hard: capped", 30.f, 1.f, kSlidingLeft, true, 0.75f, 1.25f, 3.f},
         {"slip too small", 30.f, 0.3f, kSlidingLeft, true, 0.6f, 0.6f, 3.f},
+        {"slip exactly 0.4 slides", 30.f, 0.4f, kSlidingLeft, true, 0.4f, 0.8f, 3.f},
+        {"slip just under 0.4", 30.f, 0.39f, kSlidingLeft, true, 0.6f, 0.6f, 3.f},
         {"a wheel in the air", 30.f, 0.5f, kSlidingLeft, false, 0.6f, 0.6f, 3.f},
     };
     m_pVehicle->m_bInWater = true;
@@ -237,6 +239,22 @@ TEST_F(QorVehicleSurfaceFxWaterTest, AWornEngineSmokesBelow40KmhByItsWearLevel)
     }
 }
 
+// The engine part's used share of its life sets the wear level: each quarter passed is one
+// level more, and a share exactly on a quarter still counts as the level below.
+TEST(QorVehicleSurfaceFxEngineWear, EachQuarterOfTheEnginesLifeUsedIsOneLevelOfSmoke)
+{
+    struct Case {
+        float fUsed;
+        int iLevel;
+    };
+    const Case kCases[] = {
+        {0.f, 0},     {0.25f, 0}, {0.2501f, 1}, {0.5f, 1},  {0.5001f, 2},
+        {0.75f, 2},   {0.7501f, 3}, {1.f, 3},     {1.5f, 3}, {-0.1f, 0},
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(QorVehicleSurfaceFx::EngineWearLevel(c.fUsed), c.iLevel) << c.fUsed;
+}
+
 TEST_F(QorVehicleSurfaceFxWaterTest, ImpactsAndScrapesShowTheMaterialTheyHit)
 {
     struct Case {
@@ -255,6 +273,13 @@ TEST_F(QorVehicleSurfaceFxWaterTest, ImpactsAndScrapesShowTheMaterialTheyHit)
         {"impact on wood at 40", CollisionInfo::kImpact, 0x80, 40.f, Fx::kSlotImpact, 1.f, 0.8f, 0.f, 0.f},
         {"wood wins over rock", CollisionInfo::kImpact, 0xC0, 40.f, Fx::kSlotImpact, 1.f, 0.8f, 0.f, 0.f},
         {"an unknown material", CollisionInfo::kImpact, 0x4, 40.f, -1, 0.f, 0.f, 0.f, 0.f},
+        // the scrape's power starts at 10 km/h, the material's share above 5 km/h
+        {"scrape along metal at exactly 10", CollisionInfo::kSustained, 0x100, 10.f, Fx::kSlotScrape, 0.2f, 0.f, 0.f,
+         0.2f},
+        {"scrape along metal just under 10", CollisionInfo::kSustained, 0x100, 9.9f, Fx::kSlotScrape, 0.f, 0.f, 0.f,
+         0.198f},
+        {"impact on rock at exactly 5", CollisionInfo::kImpact, 0x40, 5.f, Fx::kSlotImpact, 1.f, 0.f, 0.f, 0.f},
+        {"impact on rock just over 5", CollisionInfo::kImpact, 0x40, 5.1f, Fx::kSlotImpact, 1.f, 0.f, 0.102f, 0.f},
     };
     for (const Case& c : kCases) {
         m_pFx->StopEmitter(Fx::kSlotScrape);
