@@ -237,6 +237,37 @@ TEST_F(ContractInfoTest, TheReviewedContractsConditionsAreBadBelowFifty)
     }
 }
 
+// The card's experience: the team's years plus the seasons of the career, "year" for exactly
+// one, "years" otherwise.
+TEST_F(ContractInfoTest, TheCardsExperienceCountsTheCareersSeasonsAndSaysYearForOne)
+{
+    struct Case {
+        int iExperience;
+        uint8_t uSeasons;
+        int iYears;
+        int iText;
+    };
+    const Case cases[] = {{0, 0, 0, 2845}, {0, 1, 1, 2846}, {1, 0, 1, 2846}, {1, 1, 2, 2845}, {5, 2, 7, 2845}};
+    const Core::LocaleManager* pLocale = Core::LocaleManager::GetInstance();
+    ASSERT_NE(pLocale, nullptr);
+    ASSERT_NE(pLocale->PrintString16(2845, 1), pLocale->PrintString16(2846, 1)) << "two different texts";
+    const int iTeam = FirstTeamOf(QorChampionships::QOR2);
+    QorCareerData& record = CareerRecord(iTeam, kSeasonPodium);
+    TeamData& team = const_cast<TeamData&>(Team(iTeam));
+    const int iKept = team.m_iExperience;
+    m_pMenu->SetReviewMode(true); // the card of the current contract
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.iExperience << " + " << int(c.uSeasons));
+        team.m_iExperience = c.iExperience;
+        record.m_uSeasons = c.uSeasons;
+        m_pMenu->RefreshOffers();
+        auto* pLabel = dynamic_cast<Graphics::HudTextLabel*>(Cards().GetChild("Contrat.TXT_Exp"));
+        ASSERT_NE(pLabel, nullptr);
+        EXPECT_EQ(pLabel->GetText(), pLocale->PrintString16(c.iText, c.iYears));
+    }
+    team.m_iExperience = iKept;
+}
+
 TEST_F(ContractInfoTest, TheCarouselStopsAtItsEnds)
 {
     CareerRecord(FirstTeamOf(QorChampionships::QOR2), kChooseContract).m_Contract.m_uMorale = 75;
