@@ -301,17 +301,21 @@ void QorContractInfo::FillCard(Graphics::HudNode* pCard, int k)
         pCard->ClearDummy("Flag");
         Graphics::HudNode* pFlags = pCard->GetChild("Flag");
         if (const QorRaceManager* pManager = QorRaceManager::s_pSingletonInstance; pManager && pFlags) {
-            const auto& rallies = pManager->GetRalliesByChampionship(QorChampionships::QOR);
+            // the calendar's rallies, as the crew's rally list names them by calendar position
+            const uint32_t uRallies = pManager->GetRallyCount();
             int iFlag = 0;
-            for (size_t p = 0; p < rallies.size(); ++p) {
-                if (pTeam->m_eCategory != QorChampionships::QOR && !(pTeam->m_uRallyMask & (1u << (p % 32))))
+            for (uint32_t p = 0; p < uRallies; ++p) {
+                const RallyData* pRally = pManager->GetRallyDataByIndex(static_cast<int>(p));
+                if (!pRally ||
+                    (pTeam->m_eCategory != QorChampionships::QOR && !((pTeam->m_uRallyMask >> (p % 32)) & 1u)))
                     continue;
-                // one flag after the other inside the card's flag row
-                const std::string sName = "Flag_" + std::to_string(iFlag++);
+                // one flag after the other inside the card's flag row; not named "Flag_<n>", which
+                // a later flag would take for the skin place inside an earlier one
+                const std::string sName = "Rally_" + std::to_string(iFlag++);
                 if (Graphics::FlashRenderer* pFlag = pFlags->AddFlash(sName.c_str(), kFlagScene)) {
                     pFlag->SubAutoplay("rally_next", "noarrow");
                     QorNationality country;
-                    country.SetValue(rallies[p]->m_eCountry);
+                    country.SetValue(pRally->m_eCountry);
                     pFlag->AddSkin("Flag_1", kFlagSkinset, country.GetName(), Graphics::HC_HUDCOORDS_0,
                                    Graphics::PIVOT_TOP_LEFT, Graphics::PIVOT_TOP_LEFT);
                 }

@@ -146,7 +146,9 @@ TEST_F(CareerCalendarTest, RallyStateAndItineraryAgainstTheRecord)
     };
     const Case cases[] = {
         {0, "done", {"done_selected", "done", "done", "done", "done", "done"}},
+        {1, "done", {"done_selected", "done", "done", "done", "done", "done"}},
         {2, "current", {"done", "done", "done", "next_selected", "normal", "normal"}},
+        {3, "later", {"normal_selected", "normal", "normal", "normal", "normal", "normal"}},
         {4, "later", {"normal_selected", "normal", "normal", "normal", "normal", "normal"}},
     };
     CareerRecord(FirstTeamOf(QorChampionships::QOR), QorCareerData::HeadQuarters, 2, 3);

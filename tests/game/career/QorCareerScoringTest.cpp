@@ -3,6 +3,7 @@
 // a manufacturer, and rival retirements and results of the player's specials.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -410,4 +411,45 @@ TEST_F(QorCareerScoringTest, RivalTimesAndRetirementsOfALeg)
     EXPECT_EQ(record.m_aTeamResults[kPlayerSlot].m_aRallies[kRally].m_uTotal, 300000u + uFastest + 60000u);
     EXPECT_EQ(Special(record, qor[3], kRally, 2).m_uRetired, 0u) << "a new leg: qor[3] drives again";
     EXPECT_GE(record.GetPlayerSpecialPosition(), 1) << "a retired player is not first";
+}
+
+// The last four teams of the list never drive nor score: the fifth from the end is the last
+// crew that gets a time, points and a place in the standings.
+TEST_F(QorCareerScoringTest, TheLastFourTeamsOfTheListNeitherDriveNorScore)
+{
+    const int iCount = static_cast<int>(m_pRaceManager->GetTeamCount());
+    const int iLastDriver = iCount - 5, iFirstOut = iCount - 4;
+    // a rally both of them would drive, with a special
+    int iRally = -1;
+    for (int r = 0; r < static_cast<int>(m_pRaceManager->GetRallyCount()) && iRally < 0; ++r)
+        if (TeamData::TakesPartInRally(r, *Team(iLastDriver)) && TeamData::TakesPartInRally(r, *Team(iFirstOut)) &&
+            !m_pRaceManager->GetRallyDataByIndex(r)->m_aPlaylist.empty())
+            iRally = r;
+    ASSERT_GE(iRally, 0);
+    QorCareerData& record = QorProfile::Get()->GetRecord().m_Career;
+    record.ResetSeasonResults();
+    CareerTest::FillValidRecord(record, TeamsOf(0)[0], QorCareerData::HeadQuarters, iRally);
+    record.SetPlayerSpecialResult(0, 300000, 0, iRally, false);
+    QorCareerData::GenerateRivalTimes(record, iRally, 0);
+    record.ScoreRally(iRally);
+
+    struct Case {
+        int iTeam;
+        bool bDrives;
+    };
+    const Case cases[] = {{iLastDriver, true}, {iFirstOut, false}, {iCount - 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.iTeam);
+        EXPECT_EQ(Special(record, c.iTeam, iRally, 0).m_uTime > 0, c.bDrives);
+        for (int s = 0; s < QorCareerRallyResult::kSpecialCount; ++s) {
+            const auto entries = record.BuildSpecialClassification(iRally, s, QorCareerData::kAllChampionships);
+            const bool bListed = std::any_of(entries.begin(), entries.end(),
+                                             [&c](const QorCareerData::ClassifiedEntry& e) { return e.iSlot == c.iTeam; });
+            EXPECT_EQ(bListed, c.bDrives) << "special " << s;
+        }
+        const auto standings = record.BuildDriverStandings(Team(c.iTeam)->m_eCategory);
+        const bool bStanding = std::any_of(standings.begin(), standings.end(),
+                                           [&c](const QorCareerData::ClassifiedEntry& e) { return e.iSlot == c.iTeam; });
+        EXPECT_EQ(bStanding, c.bDrives);
+    }
 }

@@ -120,6 +120,7 @@ TEST_F(QorCareerStandingsTest, DriverStandingsCountBack)
     } cases[] = {
         {"more points", {25, 0, 0}, {18, 10, 0}, 0, 0, 0, 0, true},
         {"level: one win beats two seconds and a 7", {25, 18, 0}, {18, 18, 7}, 0, 0, 0, 0, false},
+        {"level down to the last value: one more 1 first", {2, 0, 0}, {2, 1, 0}, 1, 0, 0, 0, true},
         {"power stage counts in the total", {25, 0, 0}, {18, 6, 0}, 0, 3, 0, 0, true},
         {"level, same results: more rallies driven", {25, 0, 0}, {25, 0, 0}, 0, 0, 1000, 1000, false},
         {"level on everything: the smaller time", {25, 0, 0}, {25, 0, 0}, 0, 0, 2000, 1000, true},
@@ -178,6 +179,17 @@ TEST_F(QorCareerStandingsTest, ManufacturerPosition)
     tallies[iOther].m_uTotal = 0;
     tallies[iGroup].m_uTotal = 44;
     EXPECT_EQ(record.GetPlayerManufacturerPosition(), 0) << "the highest total";
+
+    // level on total and on every best score down to 2: the one with a best score of 1 more
+    // goes first, though later in the list
+    const int iEarlier = std::min(iGroup, iOther), iLater = std::max(iGroup, iOther);
+    for (int i : {iEarlier, iLater}) {
+        tallies[i].m_auBestScore.fill(0);
+        tallies[i].m_uTotal = 50;
+        tallies[i].m_auBestScore[0] = 2;
+    }
+    tallies[iLater].m_auBestScore[1] = 1;
+    EXPECT_EQ(record.GetPlayerManufacturerPosition(), iGroup == iLater ? 0 : 1) << "count-back down to 1";
     EXPECT_TRUE(record.BuildManufacturerStandings(2).empty());
 }
 

@@ -185,7 +185,10 @@ TEST_F(CareerTeamTest, GaugesStartBeforeTheChangeAndMoveToTodaysMorale)
         int8_t iGain;
         int iStartFrame, iEndFrame;
     };
-    const Case cases[] = {{70, -5, 76, 71}, {3, 5, 1, 4}, {100, 0, 101, 101}};
+    // the gauges' frames are 1 to 101: a morale before the change above 100, or a damaged
+    // morale above 100, stays on the last frame
+    const Case cases[] = {{70, -5, 76, 71}, {3, 5, 1, 4}, {100, 0, 101, 101}, {98, -5, 101, 99}, {99, -1, 101, 100},
+                          {97, -4, 101, 98}, {120, 0, 101, 101}};
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.uMorale));
         Contract(c.uMorale, c.iGain);

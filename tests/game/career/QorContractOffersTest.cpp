@@ -138,6 +138,10 @@ TEST_F(ContractOffersTest, MoraleDecidesTheCountThePoolsAndTheRenewalSlot)
         {QorChampionships::QOR2, 60, "ARBB", true},
         {QorChampionships::JQOR, 69, "ARBB", true},
         {QorChampionships::QOR2, 49, "BBB", true},
+        // each bound of the morale bands, at it and just below it
+        {QorChampionships::QOR2, 89, "AARBB", false},
+        {QorChampionships::QOR2, 70, "AARBB", false},
+        {QorChampionships::QOR2, 50, "ARBB", true},
     };
     Build(12, 10, 9);
     for (const Case& tc : cases) {
@@ -206,6 +210,35 @@ TEST_F(ContractOffersTest, SlotsAfterTheRenewalAndBelowFourNeverRepeatACar)
         const_cast<TeamData*>(m_teams[2][j])->m_pCar = Car(7);
     const TeamData& junior = *m_teams[QorChampionships::JQOR].back();
     EXPECT_EQ(Generate(Contract(junior, 60), QorChampionships::JQOR, 5u).size(), 4u);
+}
+
+// Morale 75 in QOR2: two QOR offers, the renewal in slot 2, then slots 3 and 4 from QOR2. Slot 3
+// may not repeat an earlier car; slot 4 may.
+TEST_F(ContractOffersTest, TheCarRuleEndsBeforeSlotFour)
+{
+    struct Case {
+        const char* pWhat;
+        int iStrongCar; // the car of every crew of the stronger QOR2 half
+        size_t uOffers;
+    };
+    const Case cases[] = {
+        {"slot 4 repeats the car of slot 3", 0, 5u},
+        {"slot 3 cannot repeat the renewal's car, and the pool is spent", 1, 3u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pWhat);
+        Build(12, 10, 9);
+        for (const TeamData* pTeam : m_teams[0])
+            const_cast<TeamData*>(pTeam)->m_pCar = Car(2);
+        for (const TeamData* pTeam : m_teams[1])
+            const_cast<TeamData*>(pTeam)->m_pCar = Car(c.iStrongCar);
+        TeamData& current = *const_cast<TeamData*>(m_teams[QorChampionships::QOR2].back());
+        current.m_pCar = Car(1);
+        for (unsigned uSeed : kSeeds) {
+            const auto offers = Generate(Contract(current, 75), QorChampionships::QOR2, uSeed);
+            EXPECT_EQ(offers.size(), c.uOffers) << "seed " << uSeed;
+        }
+    }
 }
 
 TEST_F(ContractOffersTest, AnEditedTeamsFileGivesAShorterListFromThePoolOnly)

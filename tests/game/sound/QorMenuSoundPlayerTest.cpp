@@ -65,3 +65,31 @@ TEST_F(MenuSoundPlayer, TheEndPlaysNothingAndStopAllToleratesAMissingDriver)
     EXPECT_EQ(other.GetEventCount(), 0u);
     EXPECT_EQ(QorMenuSoundPlayer::Play(&other, QorGuiSound::Valid), 0);
 }
+
+// Every sound up to "GUI/321Go" (9) plays the event of its name; "The end" (10) and past it
+// play nothing.
+TEST_F(MenuSoundPlayer, EachSoundPlaysItsOwnEventUpToTheCountdown)
+{
+    AudioDriver* pDriver = AudioDriver::GetInstance();
+    const char* apPaths[] = {"GUI/Start", "GUI/MainMoveHorizontal", "GUI/MainMoveVertical", "GUI/SecondaryMove",
+                             "GUI/Valid", "GUI/Back",  "GUI/X-Ray", "GUI/Tweak", "GUI/Set", "GUI/321Go"};
+    for (const char* pPath : apPaths)
+        pDriver->DeclareEvent(pPath, 50);
+    pDriver->DeclareEvent("The end", 50); // were it played, the driver could start it
+    QorMenuSoundPlayer player;
+    for (int iValue = 0; iValue <= 11; ++iValue) {
+        SCOPED_TRACE(iValue);
+        pDriver->ClearCalls();
+        const size_t uStarted = pDriver->GetStartedEvents().size();
+        const int iInstance = QorMenuSoundPlayer::Play(&player, QorGuiSound(iValue));
+        const std::vector<std::string>& started = pDriver->GetStartedEvents();
+        if (iValue <= 9) {
+            EXPECT_NE(iInstance, 0);
+            ASSERT_EQ(started.size(), uStarted + 1);
+            EXPECT_EQ(started.back(), apPaths[iValue]);
+        } else {
+            EXPECT_EQ(iInstance, 0);
+            EXPECT_EQ(started.size(), uStarted);
+        }
+    }
+}

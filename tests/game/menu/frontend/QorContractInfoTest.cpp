@@ -3,12 +3,15 @@
 // offer the player confirms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "game/career/QorCareerData.h"
 #include "game/career/QorCareerManager.h"
 #include "game/enums/QorGameEnums.h"
+#include "game/enums/QorNationality.h"
 #include "game/locale/QorLocalisationIds.h"
+#include "game/race/data/RallyData.h"
 #include "game/menu/frontend/QorContractInfo.h"
 #include "game/menu/framework/QorNavigationMenu.h"
 #include "platform/engine/QMUScriptEventManager.h"
@@ -141,6 +144,128 @@ TEST_F(ContractInfoTest, TheCardShowsTheTeamsMoraleInFiveBands)
         EXPECT_EQ(TextIdOf("Contrat.TXT_TeamMoral_Info"), c.iText);
         EXPECT_EQ(IconOf("Contrat.Team_Moral_Icon"), c.pIcon);
     }
+}
+
+// The card's flag row: one flag per rally the crew drives, in calendar order, as the calendar
+// lists them; a crew of the top championship drives every rally.
+TEST_F(ContractInfoTest, TheCardFlagsTheRalliesTheCrewDrives)
+{
+    auto teamNamed = [this](const char* pName) {
+        for (uint32_t i = 0; i < m_pRaceManager->GetTeamCount(); ++i)
+            if (m_pRaceManager->GetTeamDataByIndex(i)->GetName() == StringId(pName))
+                return static_cast<int>(i);
+        ADD_FAILURE() << "no team " << pName;
+        return 0;
+    };
+    auto countryOf = [this](const char* pRally) {
+        for (uint32_t i = 0; i < m_pRaceManager->GetRallyCount(); ++i) {
+            const RallyData* pData = m_pRaceManager->GetRallyDataByIndex(static_cast<int>(i));
+            if (pData->GetName() == StringId(pRally))
+                return std::string(QorNationality(pData->m_eCountry).GetName());
+        }
+        ADD_FAILURE() << "no rally " << pRally;
+        return std::string();
+    };
+    std::vector<std::string> every;
+    for (uint32_t i = 0; i < m_pRaceManager->GetRallyCount(); ++i)
+        every.push_back(QorNationality(m_pRaceManager->GetRallyDataByIndex(static_cast<int>(i))->m_eCountry).GetName());
+    struct Case {
+        const char* pTeam;
+        std::vector<std::string> flags;
+    };
+    const Case cases[] = {
+        // the crew's own list, in the calendar's order
+        {"Team_JQOR_01",
+         {countryOf("DE_DEUTSCHLAND"), countryOf("FI_STAGE01"), countryOf("FI_STAGE01_EVENING"),
+          countryOf("FR_FRANCECORSE"), countryOf("GB_WALESGB"), countryOf("MC_MONTECARLO"), countryOf("PL_POLAND"),
+          countryOf("PT_PORTUGAL")}},
+        {Team(FirstTeamOf(QorChampionships::QOR)).GetName().c_str(), every},
+    };
+    m_pMenu->SetReviewMode(true); // the card of the current contract
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pTeam);
+        CareerRecord(teamNamed(c.pTeam), kSeasonPodium);
+        m_pMenu->RefreshOffers();
+        Graphics::HudNode* pRow = Cards().GetChild("Contrat.Flag");
+        ASSERT_NE(pRow, nullptr);
+        // each element of the row holds its country's skin in its "Flag_1" place
+        std::vector<std::string> shown;
+        for (const auto& pFlag : pRow->GetChildren()) {
+            Graphics::HudNode* pPlace = pFlag->GetDirectChild("Flag_1");
+            ASSERT_NE(pPlace, nullptr);
+            std::string sSkin = "<none>";
+            for (const auto& pContent : pPlace->GetChildren())
+                if (auto* pPanel = dynamic_cast<Graphics::HudPanel*>(pContent.Get()))
+                    sSkin = pPanel->GetSkinName();
+            shown.push_back(sSkin);
+        }
+        EXPECT_EQ(shown, c.flags);
+    }
+}
+
+// After a season the card's conditions play their verdict a second after the card shows:
+// bad below morale 50, good from 50.
+TEST_F(ContractInfoTest, TheReviewedContractsConditionsAreBadBelowFifty)
+{
+    struct Case {
+        uint8_t uMorale;
+        const char* pVerdict;
+    };
+    const Case cases[] = {{0, "conditions_bad"}, {49, "conditions_bad"}, {50, "conditions_good"}, {100, "conditions_good"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.uMorale));
+        QorCareerData& record = CareerRecord(FirstTeamOf(QorChampionships::QOR2), kSeasonPodium);
+        record.m_Contract.m_uMorale = c.uMorale;
+        m_pMenu->SetReviewMode(true);
+        Open();
+        Graphics::FlashRenderer* pConditions = Cards().GetSymbol("Contrat.Conditions");
+        ASSERT_NE(pConditions, nullptr);
+        const size_t uBefore = pConditions->GetPlayedLabels().size();
+        const auto played = [&]() {
+            const std::vector<std::string>& all = pConditions->GetPlayedLabels();
+            return std::vector<std::string>(all.begin() + static_cast<long>(uBefore), all.end());
+        };
+        Advance(0.8f);
+        EXPECT_TRUE(played().empty()) << "not before a second";
+        Advance(0.4f);
+        EXPECT_EQ(played(), std::vector<std::string>{"conditions"});
+        Advance(10.f); // the animation ends on its verdict
+        ASSERT_GE(pConditions->GetLabelFrame(c.pVerdict), 0);
+        EXPECT_EQ(pConditions->GetCurrentFrame(), pConditions->GetLabelFrame(c.pVerdict));
+        QMUGuiManager::GetInstance()->CloseAllMenus();
+        QMUScriptEventManager::GetInstance().Clear();
+    }
+}
+
+// The card's experience: the team's years plus the seasons of the career, "year" for exactly
+// one, "years" otherwise.
+TEST_F(ContractInfoTest, TheCardsExperienceCountsTheCareersSeasonsAndSaysYearForOne)
+{
+    struct Case {
+        int iExperience;
+        uint8_t uSeasons;
+        int iYears;
+        int iText;
+    };
+    const Case cases[] = {{0, 0, 0, 2845}, {0, 1, 1, 2846}, {1, 0, 1, 2846}, {1, 1, 2, 2845}, {5, 2, 7, 2845}};
+    const Core::LocaleManager* pLocale = Core::LocaleManager::GetInstance();
+    ASSERT_NE(pLocale, nullptr);
+    ASSERT_NE(pLocale->PrintString16(2845, 1), pLocale->PrintString16(2846, 1)) << "two different texts";
+    const int iTeam = FirstTeamOf(QorChampionships::QOR2);
+    QorCareerData& record = CareerRecord(iTeam, kSeasonPodium);
+    TeamData& team = const_cast<TeamData&>(Team(iTeam));
+    const int iKept = team.m_iExperience;
+    m_pMenu->SetReviewMode(true); // the card of the current contract
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.iExperience << " + " << int(c.uSeasons));
+        team.m_iExperience = c.iExperience;
+        record.m_uSeasons = c.uSeasons;
+        m_pMenu->RefreshOffers();
+        auto* pLabel = dynamic_cast<Graphics::HudTextLabel*>(Cards().GetChild("Contrat.TXT_Exp"));
+        ASSERT_NE(pLabel, nullptr);
+        EXPECT_EQ(pLabel->GetText(), pLocale->PrintString16(c.iText, c.iYears));
+    }
+    team.m_iExperience = iKept;
 }
 
 TEST_F(ContractInfoTest, TheCarouselStopsAtItsEnds)

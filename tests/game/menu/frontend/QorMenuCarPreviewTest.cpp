@@ -349,6 +349,27 @@ TEST_F(QorMenuCarPreviewTest, TheCarShowsOnlyUnderMenusOfDepthTwoOrLessAndComesB
     QMUGuiManager::GetInstance()->PopBack();
 }
 
+// A car hidden under a deep menu comes back only while the engine runs: with the engine
+// paused it stays stopped where it is, and starts on the first frame after the pause.
+TEST_F(QorMenuCarPreviewTest, AHiddenCarWaitsForThePauseToEndBeforeItComesBack)
+{
+    GameServices::Actor* pCar = ShowCar(m_pPolo);
+    ASSERT_NE(pCar, nullptr);
+    DepthMenu garage(3);
+    QMUGuiManager::GetInstance()->OpenMenu(&garage);
+    Frames(2);
+    ASSERT_FALSE(pCar->IsRunning());
+    QMUGuiManager::GetInstance()->PopBack();
+    m_context.SetFlag(Game::GC_FLAG_PAUSED, true);
+    Frames(3);
+    EXPECT_TRUE(m_pPreview->m_bVisible);
+    EXPECT_FALSE(pCar->IsRunning()) << "paused";
+    EXPECT_EQ(QMUScriptEventManager::GetInstance().GetPendingCount(), 0u) << "nothing scheduled while paused";
+    m_context.SetFlag(Game::GC_FLAG_PAUSED, false);
+    Frames(2);
+    EXPECT_TRUE(pCar->IsRunning());
+}
+
 TEST_F(QorMenuCarPreviewTest, ASetupBlockIsAppliedOnceThroughOneStepAndAnImpossibleOneNever)
 {
     GameServices::Actor* pCar = ShowCar(m_pPolo);
