@@ -233,4 +233,19 @@ TEST_F(DisplayVideoPageTest, TheVersionLineNamesTheRenderersDirectXVersion)
     EXPECT_EQ(pVersion->m_sTitle.substr(pVersion->m_sTitle.size() - 6), u" (DX9)");
 }
 
+TEST_F(DisplayVideoPageTest, ChangingOnlyFxaaAppliesAtOnceWithoutAPrompt)
+{
+    QorOptionsSubmenu& page = OpenPage(QorDisplaySettingsMenu::eItemGraphics);
+    QorGraphicsSettings& settings = *QorGraphicsSettings::s_pInstance;
+    const bool bFxaa = settings.GetCurrentValues().bFXAA;
+    MoveLineTo(page, 1, bFxaa ? 0 : 1);
+    EXPECT_EQ(settings.GetCurrentValues().bFXAA, !bFxaa);
+    EXPECT_EQ(settings.GetAppliedValues().bFXAA, bFxaa) << "nothing is kept before Validate";
+    page.Validate();
+    Settle();
+    EXPECT_FALSE(Game::MessageBoxManager::GetInstance()->IsMessagePoped(StringId("DisplaySettingsValidation")));
+    EXPECT_EQ(settings.GetAppliedValues().bFXAA, !bFxaa) << "kept at once";
+    EXPECT_FALSE(settings.IsPending());
+}
+
 } // namespace
