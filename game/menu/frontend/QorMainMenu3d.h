@@ -169,6 +169,9 @@ public:
     }
     bool IsEventsLoading() const { return m_bEventsLoading; }
     float GetEventsRefreshTimer() const { return m_fEventsRefreshTimer; }
+    static constexpr float kLoadingDotSeconds = 0.5f;
+    static constexpr int kLongCountdownDays = 10; // from this many days on, "Participation" shows "long"
+    int GetLoadingDots() const { return m_iLoadingDots; }
     // Opens an event's menu (the weekly menu is built elsewhere); null: logged, nothing opens.
     static inline std::function<void(const QorEvent&)> s_fnOpenEventMenu;
 
@@ -214,6 +217,16 @@ private:
     void OnEnterMainEvents();
     void ManageEvents();
     void FillEventTile(int eSlot, const QorEvent& event);
+    // The event's texts, animation and placeholder picture in one of its tile's scenes.
+    static void FillEventScene(Brenmor::Graphics::FlashRenderer& scene, int eSlot, const QorEvent& event);
+    // Each frame: the countdown of every shown event in both its scenes.
+    void ManageEventCountdowns();
+    // Each frame while the list is asked for: the loading line with its running dots.
+    void ManageLoadingDots();
+    // Writes the text into "Chargement.TXT_Chargement" of the six event scenes.
+    void SetLoadingText(const std::u16string& sText);
+    // Empties the event scenes' texts and pictures and rewinds them.
+    void BlankEventScenes();
     void RequestEventPicture(int eSlot, const QorEvent& event);
     void ApplyEventPicture(int eKind);
     // Cancels the events request and the picture downloads and forgets them.
@@ -268,6 +281,8 @@ private:
     std::array<MainMenuItemData*, 3> m_apEventTiles{};  // slots 8, 12, 13 of "Main" as declared; not owned
     std::array<std::u16string, 3> m_asEventDescriptions{u" ", u" ", u" "};
     std::vector<QorEvent> m_aShownEvents;
+    std::vector<int> m_aiShownEventSlots;            // the slot of each shown event
+    std::array<int, 6> m_aiCountdownMinutes{-1, -1, -1, -1, -1, -1}; // per event scene
     std::array<std::vector<uint8_t>, 3> m_aEventPictures; // slots 8, 12, 13
     bool m_bRemoveEventTiles = true;   // cleared when "Main" is first entered
     HttpRequest* m_pEventsRequest = nullptr; // owned while pending
@@ -275,6 +290,8 @@ private:
     std::array<int, QorOnlineEventType::Count> m_aiPictureSlots{}; // the slot each kind's picture goes to
     bool m_bEventsLoading = false;     // set once the first events request went
     float m_fEventsRefreshTimer = kEventsRefreshSeconds; // s
+    float m_fLoadingDotsTimer = 0.f;   // s
+    int m_iLoadingDots = 0;            // 0 to 3
 
     bool m_bCreated = false;
     bool m_bLuaTablePublished = false;

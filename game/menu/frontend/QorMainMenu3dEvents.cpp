@@ -6,10 +6,18 @@
 
 #include "game/app/QorContentLockManager.h"
 #include "game/app/QorInstallationManager.h"
+#include "game/enums/QorGameEnums.h"
+#include "game/menu/framework/QorMenuTextIds.h"
 #include "game/menu/frontend/QorMainMenu3d.h"
+#include "game/online/QorEventPictureFetcher.h"
 #include "game/online/QorOnlineServices.h"
+#include "game/online/QorWeeklyMenu.h"
 #include "game/profile/QorProfile.h"
+#include "game/race/QorRaceManager.h"
 #include "platform/core/Log.h"
+#include "platform/core/WString.h"
+#include "platform/gui/GuiResources.h"
+#include "platform/gui/HudWidgets.h"
 #include "platform/engine/GameContext.h"
 #include "platform/lua/LuaScript.h"
 
@@ -39,7 +47,195 @@ bool EverythingInstalled()
     return !pInstall || pInstall->IsDownloadComplete();
 }
 
+using Graphics::FlashRenderer;
+using Graphics::HudNode;
+
+constexpr const char* kLoadingLabel = "Chargement.TXT_Chargement";
+constexpr const char* kPictureDummy = "Image";
+constexpr const char* kLogoDummy = "Logo";
+constexpr const char* kPlaceholderSkinset = "DATA:/GUI_QOR5/Textures/Menus/Defis_Case.psk";
+constexpr const char* kRallyStickerPath = "DATA:/GUI_QOR5/TEXTURES/Menus/Rallies/%s.ptx";
+
+// The texts of an event scene that a new list blanks before it fills them again.
+constexpr const char* kEventTexts[] = {
+    "Chargement.TXT_Chargement",
+    "Compteur_Restant.Jours.TXT_Jours_N",
+    "Compteur_Restant.Heures.TXT_Heures_N",
+    "Compteur_Restant.Minutes.TXT_Minutes_Num",
+    "Compteur_Restant.Secondes.TXT_Secondes_Num",
+    "Compteur_Restant.Jours.TXT_Jours_T",
+    "Compteur_Restant.Heures.TXT_Heures_T",
+    "Compteur_Restant.Minutes.TXT_Minutes_T",
+    "Compteur_Restant.Secondes.TXT_Secondes_T",
+    "Compteur_Restant.Secondes.TXT_Restant",
+    "TXT_Debute",
+    "TXT_ESport_Titre",
+    "TXT_Final_Titre",
+    "TXT_Shakedown_Titre",
+    "TXT_Voir",
+};
+
+// Path and text id pairs of the labels every event tile carries.
+struct EventText {
+    const char* pPath;
+    const char* pTextId;
+};
+constexpr EventText kUnitLetters[] = {
+    {"Compteur_Restant.Jours.TXT_Jours_T", "DATE_DAY_INITIAL"},
+    {"Compteur_Restant.Heures.TXT_Heures_T", "DATE_HOUR_INITIAL"},
+    {"Compteur_Restant.Minutes.TXT_Minutes_T", "DATE_MINUTE_INITIAL"},
+    {"Compteur_Restant.Secondes.TXT_Secondes_T", "DATE_SECOND_INITIAL"},
+};
+constexpr EventText kUnitNames[] = {
+    {"Compteur_Annonce.TXT_Nom_Jours", "EVENT_DATE_DAY"},
+    {"Compteur_Annonce.TXT_Nom_Heures", "EVENT_DATE_HOUR"},
+    {"Compteur_Annonce.TXT_Nom_Minutes", "EVENT_DATE_MINUTE"},
+    {"Compteur_Annonce.TXT_Nom_Secondes", "EVENT_DATE_SECOND"},
+    {"Participation.TXT_Participation", "EVENT_PARTICIPATE"},
+    {"TXT_Voir", "EVENT_TWITCH_WATCH_NOW"},
+};
+
+void FillText(HudNode& scene, const char* pPath, const char* pTextId)
+{
+    scene.FillSublabel(pPath, QorMenuTextId(pTextId));
+}
+
+// The animation of an event tile by the event's kind and time.
+std::string EventAnimation(int eKind, bool bUpcoming, bool bEnded)
+{
+    switch (eKind) {
+    case QorOnlineEventType::Special:
+        return bUpcoming || bEnded ? "challenges_annonce" : "challenges";
+    case QorOnlineEventType::DLC:
+        return bUpcoming || bEnded ? "eSport_annonce" : "eSport";
+    case QorOnlineEventType::Twitch:
+        return bUpcoming ? "finale_annonce_video" : "finale";
+    default:
+        return "shakedown";
+    }
+}
+
 } // namespace
+
+void QorMainMenu3d::FillEventScene(FlashRenderer& scene, int eSlot, const QorEvent& event)
+{
+    const bool bUpcoming = event.IsUpcoming();
+    const bool bEnded = !bUpcoming && event.HasEnded();
+    for (const EventText& text : kUnitLetters)
+        FillText(scene, text.pPath, text.pTextId);
+    const std::u16string sTitle = event.GetLocalizedTitle();
+    for (const char* pTitle : {"TXT_ESport_Titre", "TXT_Final_Titre", "TXT_Shakedown_Titre"})
+        scene.FillSublabel(pTitle, sTitle.c_str());
+    for (const EventText& text : kUnitNames)
+        FillText(scene, text.pPath, text.pTextId);
+
+    constexpr const char* kLeft = "Compteur_Restant.Secondes.TXT_Restant";
+    if (bUpcoming) {
+        if (auto* pLeft = dynamic_cast<Graphics::HudTextLabel*>(scene.GetChild(kLeft)))
+            pLeft->SetFit(true);
+        FillText(scene, kLeft, "TIME_SOON");
+        FillText(scene, "TXT_Voir", "EVENT_TWITCH_WATCH_IN");
+        FillText(scene, "TXT_Debute", "EVENT_CHALLENGE_START_IN");
+    } else if (bEnded) {
+        FillText(scene, kLeft, "EVENT_ENDED");
+        FillText(scene, "TXT_Debute", "EVENT_ENDED");
+    } else {
+        FillText(scene, kLeft, "TIME_REMAINING");
+        QorWeeklyMenu::FillDayStrip(&scene, event);
+    }
+    scene.AutoPlay(EventAnimation(event.m_eKind, bUpcoming, bEnded).c_str());
+
+    // the placeholder until the event's own picture arrives
+    scene.ClearDummy(kPictureDummy);
+    scene.AddSkin(kPictureDummy, kPlaceholderSkinset, eSlot == QorMainMenu3dItemType::Ev1_Fond_01 ? "Grande" : "Moyenne",
+                  Graphics::HC_HUDCOORDS_1, Graphics::PIVOT_TOP_LEFT, Graphics::PIVOT_TOP_LEFT);
+
+    if (event.m_eKind != QorOnlineEventType::DLC)
+        return;
+    // a rally pack wears its rally's sticker
+    const QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance;
+    const RallyData* pRally = pRaces ? pRaces->GetRallyDataById(StringId(event.m_sCountry.c_str())) : nullptr;
+    HudNode* pLogo = scene.GetChild(kLogoDummy);
+    if (!pRally || !pLogo)
+        return;
+    char acPath[128];
+    std::snprintf(acPath, sizeof(acPath), kRallyStickerPath, QorNationality(pRally->m_eCountry).GetName());
+    Graphics::HudPanel::Desc desc;
+    desc.sName = "CountrySticker";
+    desc.sTexturePath = acPath;
+    desc.size = Graphics::HC_HUDCOORDS_1;
+    Graphics::HudNodePtr pSticker(new Graphics::HudPanel());
+    if (pSticker->Create(desc) != 0) {
+        QMU_LOG_FN(Core::LOG_INFO, 0, "QorMainMenu3d::FillEventTile", "No sticker %s for the rally pack", acPath);
+        return;
+    }
+    pLogo->AddNode(pSticker.Get());
+}
+
+void QorMainMenu3d::SetLoadingText(const std::u16string& sText)
+{
+    for (EventScene& scene : m_aEventScenes)
+        for (FlashRenderer* pScene : {scene.pPlain.Get(), scene.pSelected.Get()})
+            if (pScene)
+                pScene->FillSublabel(kLoadingLabel, sText.c_str());
+}
+
+void QorMainMenu3d::BlankEventScenes()
+{
+    for (EventScene& scene : m_aEventScenes)
+        for (FlashRenderer* pScene : {scene.pPlain.Get(), scene.pSelected.Get()}) {
+            if (!pScene)
+                continue;
+            pScene->ClearDummy(kPictureDummy);
+            pScene->ClearDummy(kLogoDummy);
+            for (const char* pText : kEventTexts)
+                pScene->FillSublabel(pText, u"");
+            pScene->GotoFrame(0);
+        }
+    m_aiCountdownMinutes.fill(-1);
+}
+
+void QorMainMenu3d::ManageEventCountdowns()
+{
+    for (size_t n = 0; n < m_aShownEvents.size() && n < m_aiShownEventSlots.size(); ++n) {
+        const QorEvent& event = m_aShownEvents[n];
+        const int i = EventSlotIndex(m_aiShownEventSlots[n]);
+        if (!event.IsSet() || i < 0)
+            continue;
+        const QorEvent::TimeRemaining left = event.GetTimeRemaining();
+        const EventScene& scene = m_aEventScenes[static_cast<size_t>(i)];
+        int iScene = 2 * i;
+        for (FlashRenderer* pScene : {scene.pPlain.Get(), scene.pSelected.Get()}) {
+            int& iLastMinutes = m_aiCountdownMinutes[static_cast<size_t>(iScene++)];
+            if (!pScene)
+                continue;
+            QorWeeklyMenu::FillEventCountdown(pScene->GetChild("Compteur_Restant"), event, iLastMinutes);
+            if (auto* pCall = dynamic_cast<FlashRenderer*>(pScene->GetChild("Participation"))) {
+                const char* pLabel = left.iDays < kLongCountdownDays ? "idle" : "long";
+                if (pCall->GetCurrentLabel() != pLabel)
+                    pCall->GotoLabel(pLabel);
+            }
+            pScene->FillSublabel("Compteur_Annonce.TXT_Num_Jours", WSprintf(u"%02d", left.iDays).c_str());
+            pScene->FillSublabel("Compteur_Annonce.TXT_Num_Heures", WSprintf(u"%02d", left.iHours).c_str());
+            pScene->FillSublabel("Compteur_Annonce.TXT_Num_Minutes", WSprintf(u"%02d", left.iMinutes).c_str());
+            pScene->FillSublabel("Compteur_Annonce.TXT_Num_Secondes", WSprintf(u"%02d", left.iSeconds).c_str());
+        }
+    }
+}
+
+void QorMainMenu3d::ManageLoadingDots()
+{
+    // Only while a list is on its way: a tile filled by the answer shows its event, not a
+    // download that is over.
+    if (!m_bEventsLoading || !m_pEventsRequest)
+        return;
+    m_fLoadingDotsTimer += QMUGameContext::GetUnmodifiedTime();
+    if (m_fLoadingDotsTimer > kLoadingDotSeconds) {
+        m_iLoadingDots = m_iLoadingDots >= 3 ? 0 : m_iLoadingDots + 1;
+        m_fLoadingDotsTimer = 0.f;
+    }
+    SetLoadingText(QorMenuText("LEADERBOARD_DOWNLOADING_GHOST_TITLE") + std::u16string(static_cast<size_t>(m_iLoadingDots), u'.'));
+}
 
 const std::u16string& QorMainMenu3d::GetEventDescription(int eSlot) const
 {
@@ -115,9 +311,11 @@ void QorMainMenu3d::OnEnterMainEvents()
 {
     SendEventsRequest();
     m_aShownEvents.clear();
+    m_aiShownEventSlots.clear();
     m_asEventDescriptions = {u" ", u" ", u" "};
     for (std::vector<uint8_t>& aPicture : m_aEventPictures)
         aPicture.clear();
+    BlankEventScenes();
     if (m_pEventsRequest) {
         // a reply is coming: the tiles do nothing until it says what they open
         for (MainMenuItemData* pTile : m_apEventTiles)
@@ -150,6 +348,7 @@ void QorMainMenu3d::ManageEvents()
             m_apPictureRequests[static_cast<size_t>(eKind)] = nullptr;
         }
     }
+    ManageEventCountdowns();
     if (m_pEventsRequest && m_pEventsRequest->IsFinished()) {
         HttpRequest* pRequest = m_pEventsRequest;
         m_pEventsRequest = nullptr;
@@ -161,6 +360,7 @@ void QorMainMenu3d::ManageEvents()
                          Core::WideToUtf8(pRequest->GetContentType()), pRequest->GetResponseView());
         delete pRequest;
     }
+    ManageLoadingDots();
 }
 
 void QorMainMenu3d::FillEventTile(int eSlot, const QorEvent& event)
@@ -174,6 +374,12 @@ void QorMainMenu3d::FillEventTile(int eSlot, const QorEvent& event)
     pTile->m_sCallback = bUpcoming ? std::string() : Reply::GetCommand(event);
     if (event.m_eKind == QorOnlineEventType::Twitch)
         PublishTwitchLink(bUpcoming ? std::string() : Reply::GetOpenableLink(event));
+    const int i = EventSlotIndex(eSlot);
+    if (i >= 0)
+        for (FlashRenderer* pScene : {m_aEventScenes[static_cast<size_t>(i)].pPlain.Get(),
+                                      m_aEventScenes[static_cast<size_t>(i)].pSelected.Get()})
+            if (pScene)
+                FillEventScene(*pScene, eSlot, event);
     const QorEvent::TimeRemaining remaining = event.GetTimeRemaining();
     QMU_LOG_FN(Core::LOG_INFO, 0, "QorMainMenu3d::FillEventTile", "event tile %d: %s %s (%s %dd %02dh %02dm)", eSlot,
                event.m_eKind.GetName(), Core::WideToUtf8(event.GetLocalizedTitle()).c_str(),
@@ -209,13 +415,39 @@ void QorMainMenu3d::ApplyEventPicture(int eKind)
         return;
     }
     const std::string_view bytes = request.GetResponseView();
-    m_aEventPictures[static_cast<size_t>(i)].assign(bytes.begin(), bytes.end());
+    std::vector<uint8_t> aBytes(bytes.begin(), bytes.end());
+    int iWidth = 0, iHeight = 0;
+    if (!QorEventPictureFetcher::ReadPictureSize(aBytes, iWidth, iHeight)) {
+        QMU_LOG_FN(Core::LOG_INFO, 0, "QorMainMenu3d::ApplyEventPicture",
+                   "event tile %d: the picture does not read as one; the placeholder stays", eSlot);
+        return;
+    }
+    // the picture takes the placeholder's place in the tile and in the selection frame
+    for (FlashRenderer* pScene : {m_aEventScenes[static_cast<size_t>(i)].pPlain.Get(),
+                                  m_aEventScenes[static_cast<size_t>(i)].pSelected.Get()}) {
+        HudNode* pDummy = pScene ? pScene->GetChild(kPictureDummy) : nullptr;
+        if (!pDummy)
+            continue;
+        pScene->ClearDummy(kPictureDummy);
+        auto* pBase = new Graphics::BaseTexture();
+        pBase->m_iWidth = iWidth;
+        pBase->m_iHeight = iHeight;
+        Graphics::HudPanel::Desc desc;
+        desc.sName = "Background";
+        desc.size = Graphics::HC_HUDCOORDS_1;
+        StrongPtr<Graphics::HudPanel> pPanel(new Graphics::HudPanel());
+        pPanel->Create(desc);
+        pPanel->SetTexture(Graphics::TexturePtr(new Core::ResourcePtrHolder<Graphics::BaseTexture>(pBase, "Background")));
+        pDummy->AddNode(pPanel.Get());
+    }
+    m_aEventPictures[static_cast<size_t>(i)] = std::move(aBytes);
     QMU_LOG_FN(Core::LOG_INFO, 0, "QorMainMenu3d::ApplyEventPicture", "event tile %d: picture of %zu bytes", eSlot,
                bytes.size());
 }
 
 void QorMainMenu3d::ApplyEventsReply(bool bError, int iStatus, const std::string& sContentType, std::string_view sBody)
 {
+    SetLoadingText(u"");
     std::vector<QorEvent> aList;
     if (Reply::IsUsable(bError, iStatus, sContentType, sBody))
         Reply::Read(sBody, aList);
@@ -230,6 +462,7 @@ void QorMainMenu3d::ApplyEventsReply(bool bError, int iStatus, const std::string
         Reply::AssignSlots(aList.size(), pMain->GetTile(Slot::Ev1_Fond_01) != nullptr,
                            pMain->GetTile(Slot::Ev2_Fond_03) != nullptr, pMain->GetTile(Slot::Ev2_Fond_04) != nullptr);
     m_aShownEvents.clear();
+    m_aiShownEventSlots.clear();
     for (size_t n = 0; n < aSlots.size(); ++n) {
         if (aSlots[n] < 0)
             continue;
@@ -237,6 +470,7 @@ void QorMainMenu3d::ApplyEventsReply(bool bError, int iStatus, const std::string
         FillEventTile(aSlots[n], aList[n]);
         RequestEventPicture(aSlots[n], aList[n]);
         m_aShownEvents.push_back(aList[n]);
+        m_aiShownEventSlots.push_back(aSlots[n]);
     }
     const size_t uWalked = aSlots.size();
     QMU_LOG_FN(Core::LOG_INFO, 0, "QorMainMenu3d::ApplyEventsReply", "event tiles: %zu shown", uWalked);

@@ -8,6 +8,7 @@
 #include "game/profile/QorSaveRecord.h"
 #include "platform/core/WString.h"
 #include "platform/gui/MessageBoxManager.h"
+#include "platform/render/VideoDevice.h"
 #include "runtime/racing/hud/Va2BaseHUD.h"
 
 using Line = QorOptionsSubmenu::Line;
@@ -294,7 +295,9 @@ int QorDisplaySettingsMenu::BuildVideoPage()
     aLines.push_back(refresh);
     aLines.push_back(ChoiceLine("MENU_GRAPHICS_VSYNC", {"GUI_OFF", "MENU_GRAPHICS_VSYNC_MODE_A", "MENU_GRAPHICS_VSYNC_MODE_B"}));
     Line version;
-    version.m_sTitle = u"Build (DX11)";
+    // the renderer the game runs on, as the player reports it
+    const Brenmor::Graphics::VideoDevice* pDevice = Brenmor::Graphics::VideoDevice::GetInstance();
+    version.m_sTitle = pDevice && pDevice->GetDirectXVersion() == 9 ? u"Build (DX9)" : u"Build (DX11)";
     version.m_iKind = QorOptionsSubmenu::LINE_VALIDATE;
     aLines.push_back(version);
     m_Video.SetLines(aLines);

@@ -120,6 +120,30 @@ TEST_F(HotSeatMenuTest, OnePlayerCannotLaunch)
     EXPECT_EQ(m_pRaces->GetGameMode(), QorGameMode::MODE_QUICKRACE);
 }
 
+TEST_F(HotSeatMenuTest, TwoPlayersAreEnoughToLaunch)
+{
+    struct Case {
+        std::vector<int> seatsAdded; // besides seat 0
+        bool bLaunched;
+    };
+    const Case kCases[] = {{{}, false}, {{3}, true}, {{3, 6}, true}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.seatsAdded.size() + 1);
+        Game::MessageBoxManager::GetInstance()->HideMessageBox();
+        OpenMenu();
+        for (int iSeat : c.seatsAdded)
+            ChooseTeam(iSeat, 2);
+        ASSERT_EQ(m_pRaces->m_aRacePlayers.size(), c.seatsAdded.size() + 1);
+        m_pRaces->SetGameMode(QorGameMode::MODE_QUICKRACE);
+        EXPECT_EQ(m_pMenu->LaunchSpecial(), c.bLaunched ? 0 : 0x10000);
+        EXPECT_EQ(Game::MessageBoxManager::GetInstance()->IsMessagePoped(StringId(QorHotSeatMenu::kNotEnoughBox)),
+                  !c.bLaunched);
+        EXPECT_EQ(m_pRaces->GetGameMode(), c.bLaunched ? QorGameMode::MODE_HOTSEAT : QorGameMode::MODE_QUICKRACE);
+        QMUGuiManager::GetInstance()->PopBack();
+        Settle();
+    }
+}
+
 TEST_F(HotSeatMenuTest, PlayersAddedInAnyOrderRaceInSeatOrderWithTheStageSetup)
 {
     OpenMenu();

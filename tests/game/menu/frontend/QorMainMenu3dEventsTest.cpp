@@ -12,10 +12,13 @@
 #include "game/app/QorContentLockManager.h"
 #include "game/app/QorInstallationManager.h"
 #include "game/enums/QorLuaEnumerations.h"
+#include "game/menu/framework/QorMenuTextIds.h"
 #include "game/menu/frontend/QorMainMenu3d.h"
 #include "game/sound/QorMenuSoundPlayer.h"
 #include "platform/audio/AudioDriver.h"
 #include "platform/core/Log.h"
+#include "platform/engine/GameContext.h"
+#include "platform/gui/HudWidgets.h"
 #include "platform/engine/QMUScriptEventManager.h"
 #include "platform/gui/MessageBoxManager.h"
 #include "platform/gui/QMUGuiManager.h"
@@ -23,6 +26,7 @@
 #include "platform/lua/LuaScript.h"
 #include "support/MenuServices.h"
 #include "tests/game/online/OnlineTestSupport.h"
+#include "tests/game/online/PictureTestSupport.h"
 #include "tests/game/profile/ProfileTestSupport.h"
 
 using namespace Brenmor;
@@ -244,11 +248,12 @@ TEST_F(MainMenu3dEventsTest, EventsFillTheSlotsByPriorityAskForTheirPicturesAndO
     EXPECT_EQ(Sent()[1].sPath, u"weekly_banner.png");
     EXPECT_EQ(Sent()[2].sPath, u"weekly_medium.png");
     EXPECT_EQ(m_pMenu->GetPendingPictureCount(), 2u);
-    Sent()[1].pRequest->CompleteLocally(200, "image/png", std::string("\x89PNG\r\n", 6));
+    const std::vector<uint8_t> aPng = PictureTest::PngBytes(512, 512, 6);
+    Sent()[1].pRequest->CompleteLocally(200, "image/png", PictureTest::AsText(aPng));
     Sent()[2].pRequest->CompleteLocally(200, "text/html; charset=utf-8", "<html>not found</html>");
     Frame();
     EXPECT_EQ(m_pMenu->GetPendingPictureCount(), 0u);
-    EXPECT_EQ(m_pMenu->GetEventPicture(Slot::Ev1_Fond_01).size(), 6u);
+    EXPECT_EQ(m_pMenu->GetEventPicture(Slot::Ev1_Fond_01), aPng);
     EXPECT_TRUE(m_pMenu->GetEventPicture(Slot::Ev2_Fond_03).empty()) << "not a picture: the placeholder stays";
     Validate(Slot::Ev2_Fond_03);
     Validate(Slot::Ev1_Fond_01);
@@ -320,6 +325,258 @@ TEST_F(MainMenu3dEventsTest, TheStreamLinkReachesLuaAsAValueAndOnlyHttpsAddresse
     Core::LuaScript::GetInstance()->DoString("QorMainMenu3d.OpenTwitchLink(\"http://stream.example/live\")");
     Core::LuaScript::GetInstance()->DoString("QorMainMenu3d.OpenTwitchLink()");
     EXPECT_EQ(pProfile->GetOpenedUrls().size(), 1u);
+}
+
+// ---- What an event tile shows ----
+
+const Graphics::HudTextLabel* LabelOf(Graphics::HudNode* pScene, const char* pPath)
+{
+    return pScene ? dynamic_cast<const Graphics::HudTextLabel*>(pScene->GetChild(pPath)) : nullptr;
+}
+std::u16string TextOf(Graphics::HudNode* pScene, const char* pPath)
+{
+    const Graphics::HudTextLabel* pLabel = LabelOf(pScene, pPath);
+    return pLabel ? pLabel->GetText() : u"<no label>";
+}
+int TextIdOf(Graphics::HudNode* pScene, const char* pPath)
+{
+    const Graphics::HudTextLabel* pLabel = LabelOf(pScene, pPath);
+    return pLabel ? pLabel->GetTextId() : -2;
+}
+// The skin or texture shown in a dummy of the scene ("" when it shows none).
+std::string PictureIn(Graphics::HudNode* pScene, const char* pDummy)
+{
+    Graphics::HudNode* pNode = pScene ? pScene->GetChild(pDummy) : nullptr;
+    if (!pNode)
+        return "<no dummy>";
+    for (const auto& pChild : pNode->GetChildren())
+        if (const auto* pPanel = dynamic_cast<const Graphics::HudPanel*>(pChild.Get()))
+            return pPanel->GetSkinName().empty() ? pChild->GetName() + ":" + pPanel->GetTexturePath()
+                                                 : pPanel->GetSkinName();
+    return "";
+}
+std::string Label(Graphics::HudNode* pNode)
+{
+    const auto* pFlash = dynamic_cast<const Graphics::FlashRenderer*>(pNode);
+    return pFlash ? pFlash->GetCurrentLabel() : "<not a scene>";
+}
+
+// The server's clock in the sample events is 1700000000, 2023-11-14 22:13:20 UTC.
+class MainMenu3dEventTileTest : public MainMenu3dEventsTest {
+protected:
+    void SetUp() override
+    {
+        MainMenu3dEventsTest::SetUp();
+        m_pPreviousContext = Game::GameContext::s_pInstance;
+        Game::GameContext::s_pInstance = &m_context;
+    }
+    void TearDown() override
+    {
+        Game::GameContext::s_pInstance = m_pPreviousContext;
+        MainMenu3dEventsTest::TearDown();
+    }
+    void Step(float fSeconds)
+    {
+        m_context.BeginFrame(fSeconds);
+        Frame();
+    }
+    Graphics::FlashRenderer* Scene(int eSlot, bool bSelected) const { return m_pMenu->GetEventScene(eSlot, bSelected); }
+
+    Game::GameContext m_context;
+    Game::GameContext* m_pPreviousContext = nullptr;
+};
+
+TEST_F(MainMenu3dEventTileTest, ARunningEventShowsItsTitleCountdownAndPlaceholderInBothScenes)
+{
+    // the weekly event ends 2023-11-20 12:00: 5 days 13:46:40 left
+    OpenWithReply("{" + Event("Weekly", 12, 2) + ", " + Event("Special", 13, 3) + "}");
+    m_pMenu->SelectTile(Slot::Ev1_Fond_01);
+    Step(1.f / 30.f);
+    for (bool bSelected : {false, true}) {
+        SCOPED_TRACE(bSelected ? "in the selection frame" : "on the tile");
+        Graphics::FlashRenderer* pScene = Scene(Slot::Ev1_Fond_01, bSelected);
+        ASSERT_NE(pScene, nullptr);
+        EXPECT_EQ(TextOf(pScene, "TXT_Shakedown_Titre"), u"Spring run");
+        EXPECT_EQ(TextOf(pScene, "TXT_ESport_Titre"), u"Spring run");
+        EXPECT_EQ(TextOf(pScene, "TXT_Final_Titre"), u"Spring run");
+        const std::pair<const char*, const char*> kTexts[] = {
+            {"Compteur_Restant.Jours.TXT_Jours_T", "DATE_DAY_INITIAL"},
+            {"Compteur_Restant.Heures.TXT_Heures_T", "DATE_HOUR_INITIAL"},
+            {"Compteur_Restant.Minutes.TXT_Minutes_T", "DATE_MINUTE_INITIAL"},
+            {"Compteur_Restant.Secondes.TXT_Secondes_T", "DATE_SECOND_INITIAL"},
+            {"Compteur_Annonce.TXT_Nom_Jours", "EVENT_DATE_DAY"},
+            {"Compteur_Annonce.TXT_Nom_Heures", "EVENT_DATE_HOUR"},
+            {"Compteur_Annonce.TXT_Nom_Minutes", "EVENT_DATE_MINUTE"},
+            {"Compteur_Annonce.TXT_Nom_Secondes", "EVENT_DATE_SECOND"},
+            {"Participation.TXT_Participation", "EVENT_PARTICIPATE"},
+            {"TXT_Voir", "EVENT_TWITCH_WATCH_NOW"},
+            {"Compteur_Restant.Secondes.TXT_Restant", "TIME_REMAINING"},
+        };
+        for (const auto& text : kTexts)
+            EXPECT_EQ(TextIdOf(pScene, text.first), QorMenuTextId(text.second)) << text.first;
+        EXPECT_EQ(Label(pScene), "shakedown");
+        EXPECT_EQ(PictureIn(pScene, "Image"), "Grande") << "the placeholder until the picture comes";
+        EXPECT_FALSE(TextOf(pScene, "Compteur_Jours.Case4.TXT_Numero").empty()) << "the running event's days";
+        // the countdown, every frame
+        EXPECT_EQ(TextOf(pScene, "Compteur_Restant.Jours.TXT_Jours_N"), u"5");
+        EXPECT_EQ(TextOf(pScene, "Compteur_Restant.Heures.TXT_Heures_N"), u"13");
+        EXPECT_EQ(TextOf(pScene, "Compteur_Annonce.TXT_Num_Jours"), u"05");
+        EXPECT_EQ(TextOf(pScene, "Compteur_Annonce.TXT_Num_Heures"), u"13");
+        EXPECT_EQ(TextOf(pScene, "Compteur_Annonce.TXT_Num_Minutes"), u"46");
+        EXPECT_EQ(Label(pScene->GetChild("Participation")), "idle");
+    }
+    // the wide tiles take the medium placeholder
+    EXPECT_EQ(PictureIn(Scene(Slot::Ev2_Fond_03, false), "Image"), "Moyenne");
+}
+
+TEST_F(MainMenu3dEventTileTest, TheTileTellsWhetherTheEventIsToComeRunningOrOver)
+{
+    struct Case {
+        const char* pKind;
+        const char* pStart;
+        const char* pEnd;
+        const char* pAnimation;
+        const char* pLeft;   // "Compteur_Restant.Secondes.TXT_Restant"
+        const char* pStarts; // "TXT_Debute", null: left empty
+        const char* pWatch;  // "TXT_Voir"
+    };
+    const Case kCases[] = {
+        {"Special", "2023-11-10T12:00:00", "2023-11-20T12:00:00", "challenges", "TIME_REMAINING", nullptr,
+         "EVENT_TWITCH_WATCH_NOW"},
+        {"Special", "2023-11-15T12:00:00", "2023-11-20T12:00:00", "challenges_annonce", "TIME_SOON",
+         "EVENT_CHALLENGE_START_IN", "EVENT_TWITCH_WATCH_IN"},
+        {"Special", "2023-11-01T12:00:00", "2023-11-14T22:00:00", "challenges_annonce", "EVENT_ENDED", "EVENT_ENDED",
+         "EVENT_TWITCH_WATCH_NOW"},
+        {"DLC", "2023-11-10T12:00:00", "2023-11-20T12:00:00", "eSport", "TIME_REMAINING", nullptr,
+         "EVENT_TWITCH_WATCH_NOW"},
+        {"DLC", "2023-11-01T12:00:00", "2023-11-14T22:00:00", "eSport_annonce", "EVENT_ENDED", "EVENT_ENDED",
+         "EVENT_TWITCH_WATCH_NOW"},
+        {"Twitch", "2023-11-15T12:00:00", "2023-11-20T12:00:00", "finale_annonce_video", "TIME_SOON",
+         "EVENT_CHALLENGE_START_IN", "EVENT_TWITCH_WATCH_IN"},
+        {"Twitch", "2023-11-01T12:00:00", "2023-11-14T22:00:00", "finale", "EVENT_ENDED", "EVENT_ENDED",
+         "EVENT_TWITCH_WATCH_NOW"},
+        {"Weekly", "2023-11-15T12:00:00", "2023-11-20T12:00:00", "shakedown", "TIME_SOON", "EVENT_CHALLENGE_START_IN",
+         "EVENT_TWITCH_WATCH_IN"},
+    };
+    GoOnline();
+    OpenMenu();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.pKind) + " from " + c.pStart + " to " + c.pEnd);
+        m_pMenu->OpenPage(StringId("Solo")); // a new entry to "Main" blanks the tiles
+        for (int i = 0; i < 60 && m_pMenu->GetCurrentPageName() != StringId("Solo"); ++i)
+            Frame();
+        m_pMenu->OpenPage(StringId("Main"));
+        for (int i = 0; i < 60 && m_pMenu->GetCurrentPageName() != StringId("Main"); ++i)
+            Frame();
+        ASSERT_EQ(m_pMenu->GetCurrentPageName(), StringId("Main"));
+        EventJson json = std::string(c.pKind) == "Twitch" ? EventJson::Stream() : EventJson();
+        json.Set("DateStart", std::string("\"") + c.pStart + "\"").Set("DateEnd", std::string("\"") + c.pEnd + "\"");
+        m_pMenu->ApplyEventsReply(false, 200, kJson, "{" + Event(c.pKind, 7, 1, json) + "}");
+        ASSERT_EQ(m_pMenu->GetShownEvents().size(), 1u);
+        for (bool bSelected : {false, true}) {
+            Graphics::FlashRenderer* pScene = Scene(Slot::Ev1_Fond_01, bSelected);
+            EXPECT_EQ(Label(pScene), c.pAnimation) << bSelected;
+            EXPECT_EQ(TextIdOf(pScene, "Compteur_Restant.Secondes.TXT_Restant"), QorMenuTextId(c.pLeft)) << bSelected;
+            if (c.pStarts)
+                EXPECT_EQ(TextIdOf(pScene, "TXT_Debute"), QorMenuTextId(c.pStarts)) << bSelected;
+            else
+                EXPECT_EQ(TextOf(pScene, "TXT_Debute"), u"") << bSelected;
+            EXPECT_EQ(TextIdOf(pScene, "TXT_Voir"), QorMenuTextId(c.pWatch)) << bSelected;
+        }
+    }
+}
+
+TEST_F(MainMenu3dEventTileTest, TheCallToTakePartTurnsLongFromTenDaysLeft)
+{
+    struct Case {
+        const char* pEnd;
+        int iDays;
+        const char* pLabel;
+    };
+    const Case kCases[] = {
+        {"2023-11-24T22:00:00", 9, "idle"},  // 9 days 23:46:40
+        {"2023-11-24T22:30:00", 10, "long"}, // 10 days 0:16:40
+        {"2023-11-25T23:00:00", 11, "long"},
+        {"2023-11-15T00:00:00", 0, "idle"},
+    };
+    OpenWithReply("{" + Event("Weekly", 12, 2) + "}");
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.pEnd);
+        m_pMenu->ApplyEventsReply(false, 200, kJson,
+                                  "{" + Event("Weekly", 12, 2, EventJson().Set("DateEnd", std::string("\"") + c.pEnd + "\"")) +
+                                      "}");
+        ASSERT_EQ(m_pMenu->GetShownEvents().size(), 1u);
+        Step(1.f / 30.f);
+        for (bool bSelected : {false, true}) {
+            Graphics::FlashRenderer* pScene = Scene(Slot::Ev1_Fond_01, bSelected);
+            EXPECT_EQ(Label(pScene->GetChild("Participation")), c.pLabel) << bSelected;
+            char acDays[8];
+            std::snprintf(acDays, sizeof(acDays), "%02d", c.iDays);
+            EXPECT_EQ(TextOf(pScene, "Compteur_Annonce.TXT_Num_Jours"), std::u16string(acDays, acDays + 2)) << bSelected;
+        }
+    }
+}
+
+TEST_F(MainMenu3dEventTileTest, WhileTheListIsAskedForTheTilesCountDotsEveryHalfSecond)
+{
+    Core::LocaleManager* pLocale = Core::LocaleManager::GetInstance();
+    ASSERT_EQ(pLocale->LoadText("Data:/LOCALISATION/LOCALISATION_EN.PLOC", "EN", true), 0);
+    const std::u16string sLoading = QorMenuText("LEADERBOARD_DOWNLOADING_GHOST_TITLE");
+    ASSERT_FALSE(sLoading.empty());
+    GoOnline();
+    OpenMenu();
+    ASSERT_TRUE(m_pMenu->IsEventsRequestPending());
+    struct Case {
+        float fStep;
+        int iDots;
+    };
+    // the dot comes on the frame past half a second, and the count starts again after three
+    const Case kCases[] = {{0.25f, 0}, {0.25f, 0}, {0.01f, 1}, {0.5f, 1}, {0.01f, 2}, {0.51f, 3}, {0.51f, 0}, {0.51f, 1}};
+    for (const Case& c : kCases) {
+        Step(c.fStep);
+        EXPECT_EQ(m_pMenu->GetLoadingDots(), c.iDots);
+        for (int eSlot : QorMainMenu3d::kEventSlots)
+            for (bool bSelected : {false, true})
+                EXPECT_EQ(TextOf(Scene(eSlot, bSelected), "Chargement.TXT_Chargement"),
+                          sLoading + std::u16string(static_cast<size_t>(c.iDots), u'.'))
+                    << eSlot << bSelected;
+    }
+    // the answer takes the line away: the tiles show their events, not a download
+    Sent()[0].pRequest->CompleteLocally(200, kJson, "{" + Event("Weekly", 12, 2) + "}");
+    Step(0.6f);
+    for (int eSlot : QorMainMenu3d::kEventSlots)
+        EXPECT_EQ(TextOf(Scene(eSlot, false), "Chargement.TXT_Chargement"), u"") << eSlot;
+}
+
+TEST_F(MainMenu3dEventTileTest, ThePictureTakesThePlaceholdersPlaceAndAFailedOneLeavesIt)
+{
+    OpenWithReply("{" + Event("Weekly", 12, 2) + ", " + Event("DLC", 30, 1, EventJson().Set("SS", "6")) + "}");
+    ASSERT_EQ(Sent().size(), 3u); // the list, then a picture for each tile
+    Sent()[1].pRequest->CompleteLocally(200, "image/png", PictureTest::AsText(PictureTest::PngBytes(512, 512)));
+    Sent()[2].pRequest->CompleteLocally(200, "image/jpeg", "not a picture");
+    Frame();
+    for (bool bSelected : {false, true}) {
+        EXPECT_EQ(PictureIn(Scene(Slot::Ev1_Fond_01, bSelected), "Image"), "Background:Background") << bSelected;
+        EXPECT_EQ(PictureIn(Scene(Slot::Ev2_Fond_03, bSelected), "Image"), "Moyenne") << bSelected;
+    }
+    // the rally pack wears its rally's sticker
+    EXPECT_EQ(PictureIn(Scene(Slot::Ev1_Fond_01, false), "Logo"),
+              "CountrySticker:DATA:/GUI_QOR5/TEXTURES/Menus/Rallies/FI.ptx");
+    EXPECT_EQ(PictureIn(Scene(Slot::Ev2_Fond_03, false), "Logo"), "") << "a weekly event has none";
+    // entering "Main" again blanks the tiles until the new list
+    m_pMenu->OpenPage(StringId("Solo"));
+    for (int i = 0; i < 60 && m_pMenu->GetCurrentPageName() != StringId("Solo"); ++i)
+        Frame();
+    m_pMenu->OpenPage(StringId("Main"));
+    for (int i = 0; i < 60 && m_pMenu->GetCurrentPageName() != StringId("Main"); ++i)
+        Frame();
+    for (bool bSelected : {false, true}) {
+        Graphics::FlashRenderer* pScene = Scene(Slot::Ev1_Fond_01, bSelected);
+        EXPECT_EQ(PictureIn(pScene, "Image"), "") << bSelected;
+        EXPECT_EQ(PictureIn(pScene, "Logo"), "") << bSelected;
+        EXPECT_EQ(TextOf(pScene, "TXT_Shakedown_Titre"), u"") << bSelected;
+        EXPECT_EQ(TextOf(pScene, "Compteur_Restant.Jours.TXT_Jours_N"), u"") << bSelected;
+    }
 }
 
 } // namespace
