@@ -18,6 +18,7 @@
 #include "game/common/QorMemberCallback.h"
 #include "game/enums/QorGameEnums.h"
 #include "game/hud/QorHUD.h"
+#include "game/profile/QorProfile.h"
 #include "game/race/QorRaceEndMusic.h"
 #include "game/race/QorRaceManager.h"
 #include "game/race/QorReplayManager.h"
@@ -370,6 +371,9 @@ void QorRace::OnEnterState(int iState)
                 pCar->RestoreCameraView();
         break;
     case STATE_RACING:
+        // friends see the player racing from the green light on (the results set it back)
+        if (QorProfile* pProfile = QorProfile::Get())
+            pProfile->RefreshRacePresence(GameMode());
         if (CountsInStatistics() && g_pQorGameEngine)
             g_pQorGameEngine->GetPlayerStats().AddRaceStarted();
         // the countdown kept the pause menu shut; the race may be paused from now on

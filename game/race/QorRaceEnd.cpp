@@ -304,9 +304,13 @@ void QorRace::EndRace()
             m_pEndMusic ? QorMakeMemberCallback(m_pEndMusic.get(), &QorRaceEndMusic::OnSlowMotionEnded) : nullptr);
     m_fSlowMotionElapsed = 0.f;
     Va2Race::EndRace(); // finished state, the race manager's end listeners
-    // a network race: the session moves on to its finished state
-    if (Game::NetworkManager* pNetwork = Network(); pNetwork && pNetwork->IsSessionActive())
-        pNetwork->Network_RacingFinished(false);
+    // a network race: the session moves on to its finished state. A race that ends without a
+    // time of its own (a spectator's, a forced finish) is told as such: only a real finish
+    // starts the others' end-of-race countdown.
+    if (Game::NetworkManager* pNetwork = Network(); pNetwork && pNetwork->IsSessionActive()) {
+        const QorVehicleRaceStats* pLocal = GetLocalPlayerRaceStats();
+        pNetwork->Network_RacingFinished(!(pLocal && pLocal->m_iRunningTime > 0));
+    }
     EnterEndCamera();
 
     QorRaceManager* pRaces = Races();
@@ -765,6 +769,9 @@ int QorRace::Generic_Replay()
     m_iState = STATE_REPLAY;
     SetHumanControlsEnabled(false);
     StopMovingCars();
+    // the replay starts from the start line: the cars as they stood there, whole and quiet
+    RepairCars();
+    HideExhaustFlames();
     TeleportHumanCar(m_mStartPose);
     for (Va2VehicleRaceStats* pStats : m_apRegisteredStats)
         if (auto* pCar = dynamic_cast<QorVehicle*>(VehicleOf(pStats));

@@ -235,6 +235,10 @@ public:
     // The base name with its "_MENU" replaced by the tyre's suffix (tyre none: the special's
     // first allowed tyre, else tarmac).
     std::string BuildCarArchetypeName(const std::string& sBase, int eTyreType) const;
+    // The special of the rally level being played: the selected one, or without a selection
+    // the rally whose level is loaded, at the lowest bit of the selective-load mask. None
+    // outside a rally level.
+    const SpecialData* GetLoadedSpecialData() const;
     // Damage multiplier of a race player's car: by the damage aid, 0.5 online and weekly.
     float GetSpawnDamageScale(const QorRacePlayer& player) const;
     // The race player's 15 setup levels on the car's setup sliders (a middle level gives the

@@ -180,12 +180,29 @@ namespace {
 constexpr int kNoTyre = QorTyreType::kEntryCount - 1; // a race player's tyre byte when no tyre is chosen
 } // namespace
 
+const SpecialData* QorRaceManager::GetLoadedSpecialData() const
+{
+    const Game::GameEngine* pEngine = Game::GameEngine::s_pInstance;
+    const RallyData* pLoaded = pEngine ? GetRallyDataByName(pEngine->GetLevelPath()) : nullptr;
+    if (!pLoaded)
+        return nullptr; // not a rally level: no stage to take a tyre from
+    if (GetCurrentRallyData())
+        return GetCurrentSpecialData();
+    // a stage loaded without a selection: the special its selective-load mask picked
+    const GameServices::ObjectFactory* pFactory = GameServices::ObjectFactory::GetInstance();
+    const uint32_t uMask = pFactory ? pFactory->GetSelectiveLoadMask() : 0u;
+    for (int iBit = 0; iBit < 32; ++iBit)
+        if (uMask & (1u << iBit))
+            return pLoaded->GetSpecialData(iBit);
+    return nullptr;
+}
+
 std::string QorRaceManager::BuildCarArchetypeName(const std::string& sBase, int eTyre) const
 {
     if (eTyre == kNoTyre) {
         eTyre = QorTyreType::TYPE_TARMAC;
         // a special whose list of allowed tyres is empty keeps tarmac
-        if (const SpecialData* pSpecial = GetCurrentSpecialData(); pSpecial && !pSpecial->m_aAllowedTyres.empty())
+        if (const SpecialData* pSpecial = GetLoadedSpecialData(); pSpecial && !pSpecial->m_aAllowedTyres.empty())
             eTyre = pSpecial->m_aAllowedTyres.front();
     }
     static constexpr const char* kSuffixes[3] = {"_TARMAC", "_GRAVEL", "_SNOW"};

@@ -226,6 +226,25 @@ TEST_F(QorRaceFlowTest, CountdownThenRacingRecordsAndTheFinishStopsTheRecording)
     EXPECT_FALSE(m_cars[0]->pController->IsControlEnabled());
 }
 
+// The platform shows the player racing from the green light: the racing presence is set as the
+// race starts, not before (the stage card and countdown keep the menus' presence).
+TEST_F(QorRaceFlowTest, ThePlayerIsShownRacingFromTheStart)
+{
+    Game::GameEngine engine;
+    engine.SetProfile(std::make_unique<QorProfile>());
+    QorProfile* pProfile = QorProfile::Get();
+    ASSERT_NE(pProfile, nullptr);
+    m_manager.m_GameMode = QorGameMode::MODE_QUICKRACE;
+    pProfile->SetPlayerRichPresence(0, 0);
+    m_pRace->StartCountdown();
+    RunFrames(1, 0.1f);
+    ASSERT_EQ(m_pRace->GetState(), Va2Race::STATE_COUNTDOWN);
+    EXPECT_EQ(pProfile->GetPlayerRichPresence(0), 0) << "not racing during the countdown";
+    StartRacing();
+    ASSERT_EQ(m_pRace->GetState(), Va2Race::STATE_RACING);
+    EXPECT_EQ(pProfile->GetPlayerRichPresence(0), 1);
+}
+
 TEST_F(QorRaceFlowTest, SplitsAndStageTimeAreTheFramesRunAndEachIsLogged)
 {
     Core::LogCapture log;
@@ -421,7 +440,9 @@ TEST_F(QorRaceFlowTest, TheReplayAfterTheFinishAndBack)
     ASSERT_EQ(m_pRace->GetState(), Va2Race::STATE_FINISHED);
     ASSERT_TRUE(m_pRace->CanShowReplay());
     m_cars[0]->pController->SetControlEnabled(true); // as a results menu may leave it
+    m_cars[0]->pVehicle->m_fDamageRatio = 0.6f;       // the knocks of the stage
     EXPECT_EQ(m_pRace->Generic_Replay(), 0);
+    EXPECT_EQ(m_cars[0]->pVehicle->m_fDamageRatio, 0.f) << "the replay starts with the car whole";
     EXPECT_EQ(m_pRace->GetState(), QorRace::STATE_REPLAY);
     EXPECT_TRUE(m_pReplay->IsReplaying());
     EXPECT_TRUE(m_pRace->IsInReplay());
@@ -802,7 +823,9 @@ public:
     {
         return iIndex >= 0 && iIndex < static_cast<int>(m_slots.size()) ? &m_slots[iIndex] : nullptr;
     }
+    void Network_RacingFinished(bool bNoResult) override { m_vFinishedCalls.push_back(bNoResult); }
     std::vector<Slot> m_slots;
+    std::vector<bool> m_vFinishedCalls; // the no-result flag of each call
 };
 
 } // namespace
@@ -850,3 +873,38 @@ INSTANTIATE_TEST_SUITE_P(Finishes, QorRaceFlowNetworkTest,
                                            std::make_tuple(true, true, true),   // the rival finished first
                                            std::make_tuple(false, false, true)  // the rival left mid-race
                                            ));
+
+// The session is told the local race is over once, with the no-result flag set when the local
+// car has no time of its own (never started, or finished without a time): only a real finish
+// starts the other players' end-of-race countdown.
+TEST_F(QorRaceFlowTest, TheSessionHearsWhetherTheLocalRaceEndedWithATime)
+{
+    struct Case {
+        const char* pWhat;
+        int iRunningTime; // ms
+        bool bNoResult;
+    };
+    const Case cases[] = {
+        {"finished with a time", 12345, false},
+        {"the shortest time", 1, false},
+        {"finished without a time", 0, true},
+        {"never started", -1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pWhat);
+        Game::GameEngine engine;
+        auto pSession = std::make_unique<FlowSession>();
+        FlowSession* pCalls = pSession.get();
+        pCalls->m_slots.resize(2);
+        engine.SetNetworkManager(std::move(pSession));
+        m_pRace->Reset();
+        RunFrames(1, 0.1f);
+        StartRacing();
+        Player().m_bFinished = true;
+        Player().m_iRunningTime = c.iRunningTime;
+        m_pRace->EndRace();
+        ASSERT_EQ(pCalls->m_vFinishedCalls.size(), 1u);
+        EXPECT_EQ(pCalls->m_vFinishedCalls[0], c.bNoResult);
+        engine.SetNetworkManager(nullptr);
+    }
+}

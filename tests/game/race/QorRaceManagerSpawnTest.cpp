@@ -190,6 +190,61 @@ TEST_F(QorRaceManagerSpawnTest, ArchetypeFollowsTheTyreAndAMissingOneSpawnsNothi
     EXPECT_TRUE(capture.Contains("NONE_TARMAC.PPF", Core::LOG_ERROR));
 }
 
+// Without a tyre of its own a car takes the first tyre of the special being played: the
+// selected one, or, for a stage loaded without a selection, the special at the lowest bit of
+// the selective-load mask (the bit's position, the extra special just past the list); outside
+// a rally level it keeps tarmac.
+TEST_F(QorRaceManagerSpawnTest, WithoutATyreTheCarTakesTheLoadedStagesTyre)
+{
+    m_pManager.reset();
+    fs::copy_file(kFixtures / "rallies_stage_tyres.cfg", m_root / "tuning" / "factories" / "RALLIES.CFG",
+                  fs::copy_options::overwrite_existing);
+    m_pManager = std::make_unique<QorRaceManager>();
+    Game::BaseObject::Desc desc;
+    desc.name = StringId("QorRaceManager");
+    ASSERT_EQ(m_pManager->Create(nullptr, &desc), 0);
+    LevelEngine engine;
+    GameServices::ObjectFactory* pFactory = GameServices::ObjectFactory::GetInstance();
+    const uint32_t uMaskBefore = pFactory->GetSelectiveLoadMask();
+
+    constexpr const char* kAlpha = "DATA:/LEVELS/AA_ALPHA/AA_ALPHA.PLM"; // specials: gravel, snow, tarmac; extra gravel
+    constexpr const char* kBravo = "DATA:/LEVELS/BB_BRAVO/BB_BRAVO.PLM"; // every special snow
+    constexpr const char* kSchool = "DATA:/LEVELS/RALLYSCHOOL/RALLYSCHOOL.PLM";
+    constexpr const char* kGravel = "ARCHETYPES:/CARS/X/X_GRAVEL.PPF";
+    constexpr const char* kSnow = "ARCHETYPES:/CARS/X/X_SNOW.PPF";
+    constexpr const char* kTarmac = "ARCHETYPES:/CARS/X/X_TARMAC.PPF";
+    struct Case {
+        const char* pWhat;
+        const char* pLevel;
+        int iRally, iSpecial;
+        uint32_t uMask;
+        const char* pExpected;
+    };
+    const Case kCases[] = {
+        {"no selection: the mask's first special", kAlpha, -1, -1, 1u << 0, kGravel},
+        {"no selection: the mask's second special", kAlpha, -1, -1, 1u << 1, kSnow},
+        {"the lowest of two bits", kAlpha, -1, -1, (1u << 2) | (1u << 0), kGravel},
+        {"the lowest of two other bits", kAlpha, -1, -1, (1u << 2) | (1u << 1), kSnow},
+        {"the position just past the specials: the extra special", kAlpha, -1, -1, 1u << 3, kGravel},
+        {"a position past the extra special: none", kAlpha, -1, -1, 1u << 4, kTarmac},
+        {"no bit: no special", kAlpha, -1, -1, 0u, kTarmac},
+        {"the level named in other letters", "data:/levels/aa_alpha/aa_alpha.plm", -1, -1, 1u << 1, kSnow},
+        {"the other rally's level", kBravo, -1, -1, 1u << 0, kSnow},
+        {"not a rally level", kSchool, -1, -1, 1u << 1, kTarmac},
+        {"a selection wins over the mask", kAlpha, 0, 0, 1u << 1, kGravel},
+        {"a selection outside a rally level", kSchool, 0, 1, 0u, kTarmac},
+    };
+    for (const Case& c : kCases) {
+        engine.SetLevel(c.pLevel);
+        m_pManager->SetRaceSelection(c.iRally, c.iSpecial, QorTimeofDay::Noon, QorWeather::Clear);
+        pFactory->SetSelectiveLoadMask(c.uMask);
+        EXPECT_EQ(m_pManager->BuildCarArchetypeName("ARCHETYPES:/CARS/X/X_MENU.PPF", QorTyreType::kEntryCount - 1),
+                  c.pExpected)
+            << c.pWhat;
+    }
+    pFactory->SetSelectiveLoadMask(uMaskBefore);
+}
+
 // The developer option's AI cars: each spawned on the stage's tyre (none is chosen for them,
 // and only the tyre cars exist here), driven by the AI and spared wear; a count below none
 // spawns none.

@@ -520,3 +520,100 @@ TEST_F(QorRaceManagerTest, TheSampleDataLoads)
     EXPECT_EQ(rm.m_aRacePlayers[0].m_pCar, rm.GetDefaultCarData());
     EXPECT_TRUE(QorRaceManager::IsTyreTypeSet(rm.m_aRacePlayers[0]));
 }
+
+// The split shown against a checkpoint is the best time there among the players who set a
+// time (and, online, those still driving); a tie goes to the later player, the asking player's
+// own entry never counts, and a checkpoint without a time (0) is no lead.
+TEST_F(QorRaceManagerTest, TheLeaderAtACheckpointIsTheBestTimeThereOfThePlayersWithATime)
+{
+    m_pManager = std::make_unique<QorRaceManager>();
+    QorRaceManager& rm = *m_pManager;
+    struct Player {
+        bool bHasResult;
+        int iFinalTime;
+        int aiTimes[4]; // at checkpoints 3, 5, 7 and 15
+    };
+    const Player players[] = {
+        {true, 60000, {5000, 7000, 0, 100}},     // 0: finished
+        {true, 61000, {4000, 7000, 9000, 200}},  // 1: finished
+        {false, 0, {3000, 6000, 0, 50}},         // 2: still driving
+        {true, 0, {1000, 1000, 1000, 10}},       // 3: a result without a time (gave up)
+    };
+    const int aiCheckpoints[] = {3, 5, 7, 15};
+    rm.m_aRacePlayers.clear();
+    for (const Player& p : players) {
+        QorRacePlayer entry;
+        entry.m_bHasResult = p.bHasResult;
+        entry.m_iFinalTime = p.iFinalTime;
+        for (int i = 0; i < 4; ++i)
+            entry.m_aiCheckpointTimes[aiCheckpoints[i]] = p.aiTimes[i];
+        rm.m_aRacePlayers.push_back(entry);
+    }
+    struct Case {
+        const char* pWhat;
+        int iCheckpoint;
+        int iExcluded;
+        bool bOnline;
+        int iExpected; // position in the list, -1 for none
+    };
+    const Case cases[] = {
+        {"the best of the finished players", 3, -1, false, 1},
+        {"the asking player's own time does not count", 3, 1, false, 0},
+        {"online, a player still driving counts", 3, -1, true, 2},
+        {"online, a result without a time still does not", 3, 2, true, 1},
+        {"excluding a player who is no candidate changes nothing", 3, 3, false, 1},
+        {"equal times: the later player", 5, -1, false, 1},
+        {"equal times, the later one asking: the earlier", 5, 1, false, 0},
+        {"no time at the checkpoint is no lead", 7, -1, false, 1},
+        {"only players without a time there: none", 7, 1, false, -1},
+        {"the last checkpoint", 15, -1, false, 0},
+        {"past the last checkpoint", 16, -1, false, -1},
+        {"before the first checkpoint", -1, -1, false, -1},
+    };
+    for (const Case& c : cases) {
+        rm.m_GameMode = c.bOnline ? QorGameMode::MODE_ONLINE : QorGameMode::MODE_QUICKRACE;
+        const QorRacePlayer* pLeader = rm.GetLeadingPlayerAtCheckpoint(c.iCheckpoint, c.iExcluded);
+        const QorRacePlayer* pExpected = c.iExpected >= 0 ? &rm.m_aRacePlayers[c.iExpected] : nullptr;
+        EXPECT_EQ(pLeader, pExpected) << c.pWhat;
+    }
+    rm.m_aRacePlayers.clear();
+    EXPECT_EQ(rm.GetLeadingPlayerAtCheckpoint(3, -1), nullptr) << "no player";
+}
+
+// The race players' order: a player with a time (a result and a final time) before one
+// without, two times by the faster (a tie puts neither first), a result without a time counts
+// as none; two players without a time and without a car in the race are level.
+TEST_F(QorRaceManagerTest, RacePlayersWithATimeRankFirstFastestFirst)
+{
+    m_pManager = std::make_unique<QorRaceManager>();
+    struct Entry {
+        bool bHasResult;
+        int iFinalTime; // ms
+    };
+    struct Case {
+        const char* pWhat;
+        Entry a, b;
+        bool bABeforeB, bBBeforeA;
+    };
+    const Case cases[] = {
+        {"the faster time first", {true, 60000}, {true, 61000}, true, false},
+        {"one millisecond apart", {true, 60000}, {true, 60001}, true, false},
+        {"equal times: neither first", {true, 60000}, {true, 60000}, false, false},
+        {"a time before no result", {true, 60000}, {false, 0}, true, false},
+        {"the shortest time before no result", {true, 1}, {false, 0}, true, false},
+        {"a result without a time is no time", {true, 0}, {true, 60000}, false, true},
+        {"two without a time and no car: level", {true, 0}, {false, 0}, false, false},
+        {"a time without the result flag is no time", {false, 60000}, {true, 61000}, false, true},
+    };
+    for (const Case& c : cases) {
+        QorRacePlayer a, b;
+        a.m_iKey = 0;
+        b.m_iKey = 1;
+        a.m_bHasResult = c.a.bHasResult;
+        a.m_iFinalTime = c.a.iFinalTime;
+        b.m_bHasResult = c.b.bHasResult;
+        b.m_iFinalTime = c.b.iFinalTime;
+        EXPECT_EQ(m_pManager->CompareRacePlayers(a, b), c.bABeforeB) << c.pWhat;
+        EXPECT_EQ(m_pManager->CompareRacePlayers(b, a), c.bBBeforeA) << c.pWhat << " (the other way)";
+    }
+}
