@@ -265,6 +265,20 @@ void QorNetworkManager::DrawDebugInfo()
                          std::to_string(pReady ? pReady->GetReadyStatus(iEvent, pSlot->guid)
                                                : RakNet::RES_UNKNOWN_EVENT);
             if (const QorVehicle* pCar = FindSlotCar(i)) {
+                // the replay of the slot's car: states received, frames replayed, frames held on
+                // the newest state (and their share), the largest miss and the replay delay
+                Network::RaknetRPC* pRpc = Rpc();
+                if (const Network::VehicleStateHistory* pHistory = pRpc ? pRpc->FindHistory(i) : nullptr) {
+                    const int iFrames = pHistory->iFrames;
+                    const int iHeld = pHistory->iExtrapolatedFrames;
+                    char acFigures[128];
+                    std::snprintf(acFigures, sizeof(acFigures),
+                                  " : L/W/P= %03d/%03d/%03d : Ext= %3d / Dis= %2.1f / %2.1fs",
+                                  static_cast<int>(pHistory->uReceived), iFrames, iHeld,
+                                  iFrames > 0 ? iHeld * 100 / iFrames : 0, static_cast<double>(pHistory->fLargestError),
+                                  static_cast<double>(pHistory->fSmoothedDelay) / 1000.0);
+                    sLine += acFigures;
+                }
                 if (bLocalSpectator && pCameras && pCameras->GetTargetVehicle() == pCar)
                     sLine += " (watched)";
                 if (pCar->m_pRaceStats && pCar->m_pRaceStats->IsFinished())

@@ -453,7 +453,9 @@ void QorRPC::Receive_LobbyTrack(RaknetRPC& self, RakNet::BitStream& stream, RakN
         return;
     }
     const RallyData* pRally = pRaces->GetRallyDataByIndex(message.uRally);
-    if (!pRally || !pRally->GetSpecialData(message.uStage) || message.uTimeOfDay > 3 || message.uWeather > 3) {
+    // 3 bits carry up to 7; only Dawn..Evening and Clear..StrongPrecipitations are a choice
+    if (!pRally || !pRally->GetSpecialData(message.uStage) || message.uTimeOfDay > QorTimeofDay::Evening ||
+        message.uWeather > QorWeather::StrongPrecipitations) {
         Refuse(packet, "QorRPC_LobbyTrack", "it names a stage, time or weather that does not exist");
         return;
     }

@@ -1,5 +1,6 @@
 #include "runtime/online/RaknetNetworkManager.h"
 
+#include "platform/core/Thread.h"
 #include "platform/core/WString.h"
 #include "platform/engine/GameContext.h"
 #include "platform/engine/GameEngine.h"
@@ -474,9 +475,19 @@ void RaknetNetworkManager::UpdatePendingInvitation()
 
 void RaknetNetworkManager::StartVoiceChat()
 {
-    // No voice system runs on this platform: the flag is raised and lowered without a
-    // thread, so the main thread never waits for one.
-    m_bVoiceThread = true;
+    // Voice chat goes no further than its thread: it starts, says so, and is joined. The
+    // main thread waits for it at most 10 x 100 ms.
+    m_bVoiceThread = false;
+    Brenmor::Core::Thread thread(Brenmor::GetBrenmorThreadConfig(kVoiceChatThreadName));
+    if (thread.Start([this] { m_bVoiceThread = true; }) != 0) {
+        NET_WARN("StartVoiceChat", "RaknetNetworkManager::StartVoiceChat => the %s thread did not start",
+                 kVoiceChatThreadName);
+        return;
+    }
+    Brenmor::Core::Thread::Sleep(0);
+    for (int iRound = 0; iRound < kVoiceChatWaitRounds && !m_bVoiceThread; ++iRound)
+        Brenmor::Core::Thread::Sleep(kVoiceChatWaitMs);
+    thread.Join();
     m_bVoiceThread = false;
 }
 

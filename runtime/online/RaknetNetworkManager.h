@@ -5,6 +5,7 @@
 // from it; the session begins only when its owner calls StartNetwork, and everything runs
 // on the main thread inside Update.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -49,6 +50,9 @@ public:
     // Leaving a room waits for its connections to close: rounds of ms, at most.
     static constexpr int kExitWaitRounds = 10;
     static constexpr int kExitWaitMs = 10;
+    static constexpr const char* kVoiceChatThreadName = "QmVoiceChat";
+    static constexpr int kVoiceChatWaitRounds = 10;
+    static constexpr int kVoiceChatWaitMs = 100;
 
     RaknetNetworkManager();
     ~RaknetNetworkManager() override;
@@ -349,7 +353,7 @@ private:
     bool m_bInvitationPending = false;
     bool m_bInvitationStarted = false;
     bool m_bInvitationHold = false;
-    bool m_bVoiceThread = false;
+    std::atomic<bool> m_bVoiceThread{false}; // raised by the short-lived voice chat thread
     bool m_bVoiceWarningShown = false;
     bool m_bVoiceRestricted = false;
     bool m_bRaceTimedOut = false;

@@ -11,11 +11,14 @@
 
 #include "game/network/QorRPC.h"
 #include "game/network/QorRPCMessages.h"
+#include "game/enums/QorWeatherEnums.h"
+#include "game/race/QorRaceManager.h"
 #include "platform/core/Log.h"
 #include "platform/online/peer/BitStream.h"
 #include "platform/online/peer/PluginInterface2.h"
 #include "runtime/online/NetworkEnums.h"
 #include "runtime/online/RaknetNetworkManager.h"
+#include "tests/support/MakeRaceManager.h"
 
 using namespace Brenmor;
 using Network::NetworkSlot;
@@ -624,6 +627,47 @@ TEST_F(QorRPCTest, TrackFromAPeerThatIsNotTheHostIsDropped)
     Core::LogCapture log;
     Deliver(FrameBytes(QorRPC::MSG_LobbyTrack, track));
     EXPECT_EQ(log.Count(Core::LOG_WARNING), 1u);
+}
+
+// The host's stage choice is taken only when each of its values is one the game offers: the
+// wire's 3 bits carry up to 7, but a time of day past Evening or a weather past
+// StrongPrecipitations is no choice and changes nothing.
+TEST_F(QorRPCTest, TrackFromTheHostTakesOnlyTimesAndWeathersThatExist)
+{
+    TestSupport::ResetOnSampleData();
+    Brenmor::StrongPtr<QorRaceManager> pRaces = TestSupport::MakeRaceManager();
+    ASSERT_EQ(QorRaceManager::s_pSingletonInstance, pRaces.Get());
+    struct Case {
+        uint8_t uTimeOfDay;
+        uint8_t uWeather;
+        bool bTaken;
+    };
+    const Case kCases[] = {
+        {QorTimeofDay::Evening, QorWeather::StrongPrecipitations, true}, // the last of each
+        {QorTimeofDay::Dawn, QorWeather::Clear, true},
+        {3, QorWeather::Clear, false}, // one past Evening
+        {QorTimeofDay::Noon, 3, false}, // one past StrongPrecipitations
+        {7, 7, false},
+    };
+    m_rpc.bSenderHost = true;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "time " << int(c.uTimeOfDay) << ", weather " << int(c.uWeather));
+        pRaces->m_iRallyIndex = 0;
+        pRaces->m_iSpecialIndex = 0;
+        pRaces->m_TimeOfDay = QorTimeofDay::Noon;
+        pRaces->m_Weather = QorWeather::Cloudy;
+        RakNet::BitStream track;
+        QorRPCMessages::WriteTrack(track, {1, 1, c.uTimeOfDay, c.uWeather, false});
+        Core::LogCapture log;
+        Deliver(FrameBytes(QorRPC::MSG_LobbyTrack, track));
+        EXPECT_EQ(log.Count(Core::LOG_WARNING), c.bTaken ? 0u : 1u);
+        EXPECT_EQ(pRaces->m_iRallyIndex, c.bTaken ? 1 : 0);
+        EXPECT_EQ(pRaces->m_iSpecialIndex, c.bTaken ? 1 : 0);
+        EXPECT_EQ(static_cast<int>(pRaces->m_TimeOfDay), c.bTaken ? c.uTimeOfDay : int(QorTimeofDay::Noon));
+        EXPECT_EQ(static_cast<int>(pRaces->m_Weather), c.bTaken ? c.uWeather : int(QorWeather::Cloudy));
+    }
+    pRaces.Reset();
+    QorRaceManager::s_pSingletonInstance = nullptr;
 }
 
 } // namespace

@@ -156,6 +156,33 @@ TEST_F(WeeklyMenuFlowTest, TheEventEndingWhileOpenShowsItEndedWithinAFrame)
     EXPECT_EQ(m_pMenu->FindItem("EVENT_REAL_LAUNCH"), -1);
 }
 
+// The countdown's day field takes its wide frame from ten days left on.
+TEST_F(WeeklyMenuFlowTest, TheCountdownsDayFieldWidensFromTenDaysLeft)
+{
+    const struct {
+        const char* pDateEnd; // the clock reads 2023-11-14 22:13:20
+        const char16_t* pDays;
+        int iFrame;
+    } cases[] = {
+        {"\"2023-11-15T22:13:20\"", u"1", 0},
+        {"\"2023-11-24T22:13:19\"", u"9", 0}, // a second short of ten days
+        {"\"2023-11-24T22:13:20\"", u"10", 1},
+        {"\"2023-11-25T22:13:20\"", u"11", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pDateEnd);
+        OpenOn(Event(OnlineTest::EventJson().Set("DateEnd", c.pDateEnd)));
+        Brenmor::Graphics::HudNode* pCounter = m_pMenu->GetEventPanel()->GetChild("Compteur_Restant");
+        ASSERT_NE(pCounter, nullptr);
+        m_pMenu->FillCountdown(pCounter);
+        const auto* pDays = dynamic_cast<const FlashRenderer*>(pCounter->GetChild("Jours"));
+        ASSERT_NE(pDays, nullptr);
+        EXPECT_EQ(pDays->GetCurrentFrame(), c.iFrame);
+        EXPECT_EQ(PanelText("Compteur_Restant.Jours.TXT_Jours_N"), c.pDays);
+        QMUGuiManager::GetInstance()->CloseAllMenus();
+    }
+}
+
 TEST_F(WeeklyMenuFlowTest, TheLaunchAnswersBecomePromptsOrErrors)
 {
     const struct {
@@ -361,6 +388,33 @@ TEST_F(WeeklyMenuFlowTest, TheModifiersFillTheirGroups)
             ASSERT_NE(pSlot, nullptr);
             EXPECT_TRUE(pSlot->IsStopped());
         }
+        QMUGuiManager::GetInstance()->CloseAllMenus();
+    }
+}
+
+// The panel's layout follows how many car and score modifiers it lists: no score modifier,
+// one to three, or four and more, each with and without a car modifier.
+TEST_F(WeeklyMenuFlowTest, TheModifierCountsChooseThePanelsLayout)
+{
+    const char* const apScoreKeys[] = {"InitialScore", "MalusPerSeconde", "JumpDistancePoints",
+                                       "DriftDistancePoints", "OffRoadDistancePoints", "DamagePoints"};
+    const struct {
+        int iCar;
+        int iScore;
+        const char* pLabel;
+    } cases[] = {
+        {0, 0, "timeattack"}, {1, 0, "score1"}, {0, 1, "score1"}, {1, 1, "score3"}, {0, 3, "score1"},
+        {1, 3, "score3"},     {0, 4, "score2"}, {1, 4, "score4"}, {0, 6, "score2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.iCar << " car and " << c.iScore << " score modifiers");
+        OnlineTest::EventJson json;
+        json.Set("LimitedTryPerDay", "false").Set("TimeAttack", "false").Set("CoDriverDisable", "false");
+        json.Set("HandBreakDisable", c.iCar > 0 ? "true" : "false");
+        for (int i = 0; i < 6; ++i)
+            json.Set(apScoreKeys[i], i < c.iScore ? std::to_string(10 + i) : "0");
+        OpenOn(Event(json));
+        EXPECT_EQ(m_pMenu->GetEventPanel()->GetCurrentLabel(), c.pLabel);
         QMUGuiManager::GetInstance()->CloseAllMenus();
     }
 }

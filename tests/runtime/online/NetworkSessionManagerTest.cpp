@@ -2,11 +2,13 @@
 // wrong state, lost connections, invitations, the car-state pace and the slot queries.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/core/Log.h"
 #include "platform/engine/GameContext.h"
+#include "platform/gui/MessageBoxManager.h"
 #include "runtime/online/NetworkEnums.h"
 #include "runtime/online/RaknetLobbyGeneric.h"
 #include "runtime/online/RaknetNetworkManager.h"
@@ -619,4 +621,103 @@ TEST(NetworkSessionHost, TheMeshNamingAnotherHostChangesNothing)
     manager.OnNewHost(packet);
     EXPECT_EQ(manager.GetHostSlotIndex(), 0);
     EXPECT_TRUE(log.Contains("the mesh names"));
+}
+
+// A state's time-out fires once its remaining time reaches 0, not only once it goes below.
+TEST(NetworkSessionManager, TimeOutFiresWhenTheRemainingTimeReachesZero)
+{
+    struct Case {
+        float fStep; // s, one step from a fresh 4-second time-out
+        bool bTimedOut;
+    };
+    const Case kCases[] = {{3.75f, false}, {4.f, true}, {4.25f, true}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.fStep);
+        TestSessionManager manager;
+        manager.SetState(NS_EveryoneReady);
+        ASSERT_FLOAT_EQ(manager.GetTimeOutRemaining(), 4.f);
+        manager.UpdateTimeOut(c.fStep);
+        EXPECT_EQ(manager.IsTimedOut(), c.bTimedOut);
+        EXPECT_EQ(manager.GetTimeOutRemaining(), c.bTimedOut ? 0.f : 4.f - c.fStep);
+    }
+}
+
+// A room search goes on to the join when it found at least one room; none ends the search
+// through the failure callback.
+TEST(NetworkSessionHandlers, SearchJoinsFromOneRoomFoundAndFailsWithNone)
+{
+    for (const int iRooms : {0, 1, 2}) {
+        SCOPED_TRACE(iRooms);
+        Brenmor::Game::MessageBoxManager::ResetInstance();
+        int iFailures = 0;
+        TestSessionManager manager;
+        auto pOwned = std::make_unique<RaknetLobbyGeneric>(&manager);
+        RaknetLobbyGeneric* pLobby = pOwned.get();
+        manager.SetLobbyDriver(std::move(pOwned));
+        manager.SetState(NS_SearchingRoom);
+        manager.SetCallbacks(nullptr, NetworkTest::MakeCallback([&] { ++iFailures; }));
+        manager.RunStateHandler(); // asks for the rooms
+        ASSERT_EQ(manager.GetStep(), 1);
+        pLobby->SetRoomCount(iRooms);
+        pLobby->SetResultCode(9);
+        manager.RunStateHandler();
+        EXPECT_EQ(manager.GetState(), iRooms >= 1 ? NS_JoiningRoom : NS_LobbyDisconnecting);
+        EXPECT_EQ(iFailures, iRooms >= 1 ? 0 : 1);
+        EXPECT_EQ(pLobby->GetResultCode(), 0);
+    }
+    Brenmor::Game::MessageBoxManager::ResetInstance();
+}
+
+// A failed join tries the next room of the list, under the same time-out, while one is left;
+// after the last one a quick match reports through the failure callback and an invited join
+// shows why (the room gone when nothing else was recorded).
+TEST(NetworkSessionHandlers, AFailedJoinTriesTheNextRoomUntilTheLast)
+{
+    struct Case {
+        int iAttempt; // index of the room that failed
+        int iRooms;
+        bool bJoinOrCreate;
+        bool bNextRoom;
+    };
+    const Case kCases[] = {
+        {0, 2, true, true},   // one room left
+        {1, 2, true, false},  // the last room, quick match
+        {1, 2, false, false}, // the last room, invitation
+        {0, 1, false, false}, // an invitation's only room
+        {2, 4, false, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "room " << c.iAttempt << " of " << c.iRooms
+                                        << (c.bJoinOrCreate ? ", quick match" : ", invitation"));
+        Brenmor::Game::MessageBoxManager::ResetInstance();
+        Brenmor::Game::MessageBoxManager* pBoxes = Brenmor::Game::MessageBoxManager::GetInstance();
+        int iFailures = 0;
+        TestSessionManager manager;
+        auto pOwned = std::make_unique<RaknetLobbyGeneric>(&manager);
+        RaknetLobbyGeneric* pLobby = pOwned.get();
+        manager.SetLobbyDriver(std::move(pOwned));
+        manager.SetState(NS_JoiningRoom);
+        manager.UpdateTimeOut(10.f); // 45 s of the 55 left
+        manager.SetStep(3);
+        manager.SetJoinOrCreate(c.bJoinOrCreate);
+        manager.SetCallbacks(nullptr, NetworkTest::MakeCallback([&] { ++iFailures; }));
+        pLobby->SetAttemptIndex(c.iAttempt);
+        pLobby->SetRoomCount(c.iRooms);
+        pLobby->SetResultCode(22);
+        manager.RunStateHandler();
+        EXPECT_EQ(pLobby->GetResultCode(), 0);
+        EXPECT_EQ(pLobby->GetAttemptIndex(), c.iAttempt + 1);
+        if (c.bNextRoom) {
+            EXPECT_EQ(manager.GetState(), NS_JoiningRoom);
+            EXPECT_EQ(manager.GetStep(), 0);
+            EXPECT_FLOAT_EQ(manager.GetTimeOutRemaining(), 45.f);
+            EXPECT_EQ(iFailures, 0);
+            EXPECT_FALSE(pBoxes->IsMessagePoped(Brenmor::StringId("Network_JoiningRoom_RoomDead")));
+            continue;
+        }
+        EXPECT_EQ(manager.GetState(), NS_LobbyDisconnecting);
+        EXPECT_EQ(iFailures, c.bJoinOrCreate ? 1 : 0);
+        EXPECT_EQ(pBoxes->IsMessagePoped(Brenmor::StringId("Network_JoiningRoom_RoomDead")), !c.bJoinOrCreate);
+    }
+    Brenmor::Game::MessageBoxManager::ResetInstance();
 }
