@@ -25,6 +25,26 @@ struct StepCase {
     std::vector<float> speeds; // after each press
 };
 
+// One frame of the game as the replay sees it.
+void ReplayFrame(QorReplayManager& replay, Brenmor::Game::GameContext& context, float fStep)
+{
+    context.BeginFrame(fStep);
+    replay.OnPostManage(&context);
+    replay.OnPostUpdate(&context);
+}
+
+// 100 physics steps with a frame of 20 ms after every second one: 800 ms of recording.
+void RecordEightTenthsOfASecond(QorReplayManager& replay, Brenmor::Game::GameContext& context)
+{
+    replay.StartRecord();
+    for (int i = 0; i < 100; ++i) {
+        replay.OnAfterPhysicsStep(&context);
+        if (i % 2 == 1)
+            ReplayFrame(replay, context, 0.02f);
+    }
+    replay.StopRecord();
+}
+
 TEST(ReplayMenuSpeed, EachPressMovesOneStep)
 {
     const StepCase cases[] = {
@@ -118,18 +138,8 @@ TEST(ReplayMenuSpeed, TheEndsOfTheReplayTakeOnlyTheSpeedsThatLeadBackIntoIt)
     Brenmor::Game::GameContext& context = QorTest::EditModeScope::Context();
     Brenmor::StrongPtr<QorReplayManager> pReplay = TestSupport::CreateReplayManager();
     ASSERT_NE(pReplay, nullptr);
-    auto frame = [&](float fStep) {
-        context.BeginFrame(fStep);
-        pReplay->OnPostManage(&context);
-        pReplay->OnPostUpdate(&context);
-    };
-    pReplay->StartRecord();
-    for (int i = 0; i < 100; ++i) {
-        pReplay->OnAfterPhysicsStep(&context);
-        if (i % 2 == 1)
-            frame(0.02f);
-    }
-    pReplay->StopRecord();
+    auto frame = [&](float fStep) { ReplayFrame(*pReplay, context, fStep); };
+    RecordEightTenthsOfASecond(*pReplay, context);
     ASSERT_EQ(pReplay->GetRecordedLength(), 800.f);
     pReplay->StartReplay();
     pReplay->OnAfterPhysicsStep(&context); // the replay's first advance is skipped
@@ -187,18 +197,8 @@ TEST(ReplayMenuGauge, PastHalfTheRecordingTheTimeTurnsDark)
     {
         Brenmor::StrongPtr<QorReplayManager> pReplay = TestSupport::CreateReplayManager();
         ASSERT_NE(pReplay, nullptr);
-        auto frame = [&](float fStep) {
-            context.BeginFrame(fStep);
-            pReplay->OnPostManage(&context);
-            pReplay->OnPostUpdate(&context);
-        };
-        pReplay->StartRecord();
-        for (int i = 0; i < 100; ++i) {
-            pReplay->OnAfterPhysicsStep(&context);
-            if (i % 2 == 1)
-                frame(0.02f);
-        }
-        pReplay->StopRecord();
+        auto frame = [&](float fStep) { ReplayFrame(*pReplay, context, fStep); };
+        RecordEightTenthsOfASecond(*pReplay, context);
         ASSERT_EQ(pReplay->GetRecordedLength(), 800.f);
         QorReplayMenu menu;
         ASSERT_EQ(menu.Init(), 0);
