@@ -1,6 +1,7 @@
 #include "runtime/racing/vehicle/Va2VehicleCarac.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "platform/core/Log.h"
@@ -84,8 +85,12 @@ void Va2VehicleCarac::UpdateSettingValue(uint32_t)
     const size_t n = m_afSpeedRef.size();
     const float fTopSpeed = n ? read(MakePath(m_sSettingPrefix, "%s.SpeedRef.%d", int(n - 1))) / 3.6f : 0.f;
     // a zero time gives no deceleration rather than an infinite one
-    m_fBrakingDeceleration = m_fBrakingTime > 0.f ? fTopSpeed / m_fBrakingTime : 0.f;
-    m_fDeceleration = m_fDecelerationTime > 0.f ? fTopSpeed / m_fDecelerationTime : 0.f;
+    auto rate = [fTopSpeed](float fTime) {
+        const float fRate = fTime > 0.f ? fTopSpeed / fTime : 0.f;
+        return std::isfinite(fRate) ? fRate : 0.f;
+    };
+    m_fBrakingDeceleration = rate(m_fBrakingTime);
+    m_fDeceleration = rate(m_fDecelerationTime);
     for (size_t i = 0; i < n; ++i) {
         m_afSpeedRef[i] = read(MakePath(m_sSettingPrefix, "%s.SpeedRef.%d", int(i)));
         if (i + 1 < n) {
@@ -159,8 +164,10 @@ void Va2VehicleCarac::SetBrakingTime(const float& f)
     // Keep rate x time: the braking deceleration follows the new time at once.
     const float fOld = m_fBrakingTime;
     m_fBrakingTime = f;
+    // a time of 0, or one so short the rate would not fit a float, keeps the rate it had
     if (f != 0.f)
-        m_fBrakingDeceleration = m_fBrakingDeceleration * fOld / f;
+        if (const float fRate = m_fBrakingDeceleration * fOld / f; std::isfinite(fRate))
+            m_fBrakingDeceleration = fRate;
     if (ShouldPush())
         Va2SettingPush::PushFloat(Va2SettingPush::MakePath(m_sSettingPrefix, "%s.BrakingTime"), f);
 }

@@ -3,6 +3,8 @@
 // the control change and the listener hub of the vehicle.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/core/Log.h"
 #include "platform/object/MemberMap.h"
 #include "platform/vehicle/VehicleDrive4W.h"
@@ -42,6 +44,32 @@ TEST(Va2VehicleCaracSetters, BrakingTimeRescalesTheBrakingDeceleration)
     WriteText(*pCarac, "Braking time from top speed", "4");
     EXPECT_FLOAT_EQ(pCarac->GetBrakingDeceleration(), 5.f);
     EXPECT_FLOAT_EQ(pCarac->GetBrakingTime(), 4.f);
+}
+
+// A braking time of 0, or one too short for the rate to fit a float, keeps the braking
+// deceleration it had rather than making it infinite; a short time multiplies the rate.
+TEST(Va2VehicleCaracSetters, BrakingTimeAtAndNearZeroKeepsAFiniteDeceleration)
+{
+    struct Case {
+        const char* pTime;
+        float fExpected; // m/s per s, from 10 m/s per s at 2 s (rate x time = 20)
+    };
+    const Case cases[] = {
+        {"0", 10.f},         // no time: the rate it had
+        {"1e-45", 10.f},     // just above 0: 20 / 1.4e-45 is beyond any float
+        {"0.001", 20000.f},  // a short time: a large but real rate
+        {"4", 5.f},          // a normal time
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pTime);
+        CarRig rig;
+        CaracProbe* pCarac = CarRig::Add<CaracProbe>(*rig.m_pCar);
+        WriteText(*pCarac, "Braking time from top speed", "2");
+        pCarac->SetBrakingDeceleration(10.f);
+        WriteText(*pCarac, "Braking time from top speed", c.pTime);
+        EXPECT_TRUE(std::isfinite(pCarac->GetBrakingDeceleration()));
+        EXPECT_NEAR(pCarac->GetBrakingDeceleration(), c.fExpected, c.fExpected * 1e-5f);
+    }
 }
 
 // Through the property table (a car file, Lua, the editor) a value outside what a car can
