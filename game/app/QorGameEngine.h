@@ -3,6 +3,7 @@
 // It creates, updates and destroys the game managers, carries the built-in
 // configuration and owns the game's per-run state.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,10 @@ public:
     const std::u16string& GetOnlineImagePath() const { return m_sOnlineImagePath; }
     QorCarLoader* GetCarLoader() const { return m_pCarLoader; }
     QorNetworkManager* GetGameNetworkManager() const { return m_pGameNetworkManager; }
+    // The room of the invitation the game was started from (--join-lobby), 0 when none. The
+    // press-start screen hands it to the network manager once and clears it.
+    uint64_t GetPendingInvitationLobby() const { return m_uPendingInvitationLobby; }
+    void SetPendingInvitationLobby(uint64_t uLobbyId) { m_uPendingInvitationLobby = uLobbyId; }
     QorMultiTalkOverlay* GetMultiTalkOverlay() const { return m_pMultiTalkOverlay; }
     QorLiveryManager* GetLiveryManager() const { return m_pLiveryManager.Get(); }
     QorMenuSoundPlayer& GetMenuSoundPlayer() { return m_menuSoundPlayer; }
@@ -158,6 +163,8 @@ public:
     // Tests: a car loader for the level hooks without the game managers (not owned).
     void SetCarLoaderForTests(QorCarLoader* pLoader) { m_pCarLoader = pLoader; }
     void SetLiveryManagerForTests(QorLiveryManager* pLiveries);
+    // Tests: a network manager of their own in the engine's slot and as the game's.
+    void SetGameNetworkManagerForTests(std::unique_ptr<QorNetworkManager> pManager);
 
 private:
     int CreateGameManagersSteps();
@@ -177,6 +184,7 @@ private:
     QorPlayerStats m_playerStats;
     float m_afPlayerVibration[4] = {1.f, 1.f, 1.f, 1.f}; // per local user
     QorNetworkManager* m_pGameNetworkManager = nullptr; // same object as the engine's slot
+    uint64_t m_uPendingInvitationLobby = 0;      // --join-lobby, until the press-start screen joins it
     QorMultiTalkOverlay* m_pMultiTalkOverlay = nullptr; // owned
     int m_iActiveInputDeviceKind = 0;            // 0 until the input manager reports one
     bool m_bForceHidePrompts = false;

@@ -211,6 +211,12 @@ int QorGameEngine::CreateNetworkManager()
     return pClient->Init();
 }
 
+void QorGameEngine::SetGameNetworkManagerForTests(std::unique_ptr<QorNetworkManager> pManager)
+{
+    m_pGameNetworkManager = pManager.get();
+    SetNetworkManager(std::move(pManager));
+}
+
 int QorGameEngine::CreateSteamWrapper()
 {
     // --platform: the platform service this game signs in to, as --platform-user (or the
@@ -227,6 +233,8 @@ int QorGameEngine::CreateSteamWrapper()
         settings.sSecretFile = GetUserSettingsFolder() + "/platform_secret";
     settings.bAutoAcceptInvitations = line.bAcceptInvitations;
     settings.asInviteNames = line.asInvite;
+    // a game started from an invitation joins its room from the press-start screen
+    m_uPendingInvitationLobby = line.uJoinLobby;
     Brenmor::Platform::SetPlatformSettings(settings);
     SetSteamWrapper(std::make_unique<SteamWrapperWin32>());
     return 0;

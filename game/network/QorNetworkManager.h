@@ -72,6 +72,9 @@ public:
     void CBNetwork_QuitNoReturnMain() override;
     void Network_ShowPlayerProfile(uint8_t uSlot) override;
     void Network_ShowPlayerInvitation() override;
+    // Joins the room of an invitation the game holds (the platform's room id): the lobby
+    // driver is given the room, and the room itself decides whether this player may enter.
+    virtual void Network_JoinInvitation(uint64_t uLobbyId);
     // The lobby's back: asks first ("Network_LeaveLobby"); only the confirmation leaves.
     void Network_LobbyRoom_Cancel();
     // A player cancels the everyone-ready countdown: only while more than a second is left.

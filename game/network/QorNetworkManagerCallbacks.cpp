@@ -174,6 +174,12 @@ void QorNetworkManager::Network_ShowPlayerInvitation()
         ShowPlayerInvitations();
 }
 
+void QorNetworkManager::Network_JoinInvitation(uint64_t uLobbyId)
+{
+    LogCall("QorNetworkManager::Network_JoinInvitation");
+    SetInvitation(uLobbyId);
+}
+
 // ---- Entries 2 to 20 ----------------------------------------------------------------------------
 
 void QorNetworkManager::CBNetwork_RaknetInitialized_Creation_Done()

@@ -169,7 +169,7 @@ bool EngineCommandLine::Parse(int argc, const char* const* argv, std::string& sE
                                               "--player",    "--lan",         "--lan-ports",   "--lan-address",
                                               "--lan-players", "--lan-speed", "--players",     "--speed",
                                               "--online",      "--platform",  "--platform-user", "--country",
-                                              "--invite",      "--events",    "--ca-file"};
+                                              "--invite",      "--events",    "--ca-file",     "--join-lobby"};
         if (std::find(std::begin(kValued), std::end(kValued), sOption) == std::end(kValued)) {
             sError = "unknown option " + sOption;
             return false;
@@ -267,6 +267,13 @@ bool EngineCommandLine::Parse(int argc, const char* const* argv, std::string& sE
             } else {
                 asInvite.push_back(sName);
             }
+        } else if (sOption == "--join-lobby") {
+            // a room id is never 0: 0 is the platform's "no room"
+            if (!ParseUnsigned(pValue, uJoinLobby) || uJoinLobby == 0) {
+                uJoinLobby = 0;
+                sError = std::string("bad lobby id: ") + pValue + " (a room number, 1 to 18446744073709551615)";
+                return false;
+            }
         } else if (sOption == "--country") {
             const std::string sValue = pValue;
             if (sValue.size() != 2 || !std::isupper(static_cast<unsigned char>(sValue[0])) ||
@@ -352,9 +359,10 @@ int EngineCommandLine::Check(std::string& sError) const
         sError = "--lan and --online cannot be used together";
         return EXIT_STATUS_USAGE;
     }
-    if ((eOnlineMode != OnlineMode::None || bAcceptInvitations || !asInvite.empty() || !sPlatformUser.empty() ||
-         !sCountry.empty()) && sPlatformUrl.empty()) {
-        sError = "--online, --invite, --accept-invitations, --platform-user and --country need --platform URL";
+    if ((eOnlineMode != OnlineMode::None || bAcceptInvitations || uJoinLobby != 0 || !asInvite.empty() ||
+         !sPlatformUser.empty() || !sCountry.empty()) && sPlatformUrl.empty()) {
+        sError = "--online, --invite, --accept-invitations, --join-lobby, --platform-user and --country need "
+                 "--platform URL";
         return EXIT_STATUS_USAGE;
     }
     if (!fs::exists(sDataFolder, ec)) {
@@ -415,6 +423,9 @@ const char* EngineCommandLine::Usage()
            "  --invite NAME   invite this user to the room this game creates (repeatable, up to 7)\n"
            "  --accept-invitations  join the room of any invitation that arrives; after its session\n"
            "                  the game quits\n"
+           "  --join-lobby ID the room of the invitation the game is started from (its number, as the\n"
+           "                  platform gives it): once the press-start screen shows, the game joins it,\n"
+           "                  if the room lets this player in; needs --platform\n"
            "  --players N     (or --lan-players) with --auto-ready: the lobby players to wait for\n"
            "                  (1 to 8, default 2)\n"
            "  --auto-ready    (or --lan-auto-ready) ready once the lobby holds --players players; the\n"

@@ -59,6 +59,7 @@ struct EngineCommandLine {
     std::string sCountry;          // --country: two capital letters sent at sign-in ("" = the service's)
     std::vector<std::string> asInvite; // --invite NAME (repeatable): users invited to the room this game makes
     bool bAcceptInvitations = false;   // --accept-invitations: join the room of any invitation that arrives
+    uint64_t uJoinLobby = 0;           // --join-lobby ID: the room of the invitation this game was started from
     static constexpr size_t kMaxInvites = 7;
     static constexpr size_t kMaxPlayerNameLength = 32; // characters
 

@@ -68,6 +68,11 @@ run_case "relative script from another folder" 2 "" \
     --data "$data" "${u[@]}" --frames 5 --script no/such.lua
 run_case "unknown option without a value" 2 "" "^qor: unknown option --verbose" --data "$data" "${u[@]}" --verbose
 run_case "option without its value" 2 "" "^qor: missing value after --frames" --data "$data" "${u[@]}" --frames
+# the room of an invitation: a non-zero 64-bit number, and only with a platform service
+for room in 0 -1 18446744073709551616 room; do
+    run_case "lobby id $room" 2 "" "^qor: bad lobby id: $room \\(a room number" --data "$data" "${u[@]}" --frames 0 --join-lobby "$room"
+done
+run_case "lobby id without a platform" 2 "" "need --platform URL" --data "$data" "${u[@]}" --frames 0 --join-lobby 18446744073709551615
 # a missing level fails the run however short it is
 for frames in 0 10 200; do
     run_case "missing level, $frames frames" 4 "^qor: levels loaded: none$" \

@@ -1,7 +1,10 @@
 #include "game/menu/frontend/QorPressStartMenu.h"
 
+#include "game/app/QorGameEngine.h"
 #include "game/hud/QorHudNodeDesc.h"
 #include "game/menu/framework/QorMenuTextIds.h"
+#include "game/network/QorNetworkManager.h"
+#include "platform/online/SteamWrapper.h"
 #include "platform/gui/FlashRenderer.h"
 #include "platform/gui/GuiResources.h"
 #include "platform/gui/HudList3D.h"
@@ -55,8 +58,15 @@ void QorPressStartMenu::Open()
     pGui->MenuOpened(this);
     if (QMUInputManager* pInput = QMUInputManager::GetInstance())
         pInput->SetFirstInteractiveScreen(m_pLeaveCallback);
-    // Joining a lobby from an invitation waits for the network layer: no invitation reaches
-    // this program yet.
+    // A game started from an invitation goes straight to its room, once: a second opening
+    // of the screen finds nothing pending.
+    auto* pEngine = dynamic_cast<QorGameEngine*>(Game::GameEngine::s_pInstance);
+    if (pEngine && pEngine->GetSteamWrapper() && pEngine->GetSteamWrapper()->IsStarted() &&
+        pEngine->GetPendingInvitationLobby() != 0 && pEngine->GetGameNetworkManager()) {
+        const uint64_t uLobbyId = pEngine->GetPendingInvitationLobby();
+        pEngine->SetPendingInvitationLobby(0);
+        pEngine->GetGameNetworkManager()->Network_JoinInvitation(uLobbyId);
+    }
     QMUMenuBase::Open();
 }
 

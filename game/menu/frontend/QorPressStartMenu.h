@@ -29,7 +29,8 @@ public:
 
     // Only the first-interactive-screen input leaves the screen.
     void Validate() override {}
-    // Shows the 3D list and arms the first-input callback.
+    // Shows the 3D list and arms the first-input callback; a game started from an invitation
+    // (the platform up, a pending invitation room) joins that room, once.
     void Open() override;
     // Hides the 3D list; a first input still pending no longer leaves.
     void Close() override;

@@ -103,7 +103,7 @@ TEST(EngineCommandLineOnline, OnlineOptionsNeedThePlatform)
     for (std::vector<const char*> args :
          {std::vector<const char*>{"--online", "create"}, std::vector<const char*>{"--invite", "bruno"},
           std::vector<const char*>{"--accept-invitations"}, std::vector<const char*>{"--platform-user", "alice"},
-          std::vector<const char*>{"--country", "FR"}}) {
+          std::vector<const char*>{"--country", "FR"}, std::vector<const char*>{"--join-lobby", "42"}}) {
         EXPECT_EQ(CheckArgs(args, sError), EXIT_STATUS_USAGE) << args[0];
         EXPECT_NE(sError.find("need --platform"), std::string::npos) << sError;
         args.insert(args.end(), {"--platform", "http://127.0.0.1:27080"});
@@ -116,4 +116,44 @@ TEST(EngineCommandLineOnline, OnlineOptionsNeedThePlatform)
     EXPECT_EQ(CheckArgs({"--lan", "host", "--online", "create", "--platform", "http://127.0.0.1:1"}, sError),
               EXIT_STATUS_USAGE);
     EXPECT_NE(sError.find("cannot be used together"), std::string::npos) << sError;
+}
+
+TEST(EngineCommandLineOnline, JoinLobbyTakesARoomNumberOf64Bits)
+{
+    struct Case {
+        const char* pValue;
+        uint64_t uExpected; // 0: refused
+    };
+    const Case cases[] = {
+        {"1", 1},
+        {"109775241058543776", 109775241058543776ull}, // a platform room id, above 32 bits
+        {"18446744073709551615", 18446744073709551615ull}, // the largest 64-bit number
+        {"18446744073709551616", 0},                        // one more
+        {"99999999999999999999", 0},
+        {"0", 0},  // the platform's "no room"
+        {"00", 0},
+        {"-1", 0},
+        {"-42", 0},
+        {"+42", 0},
+        {"42x", 0},
+        {"0x2A", 0},
+        {" 42", 0},
+        {"room", 0},
+        {"", 0},
+    };
+    for (const Case& c : cases) {
+        EngineCommandLine line;
+        std::string sError;
+        const bool bTaken = ParseArgs({"--join-lobby", c.pValue}, line, sError);
+        EXPECT_EQ(bTaken, c.uExpected != 0) << '"' << c.pValue << '"';
+        EXPECT_EQ(line.uJoinLobby, c.uExpected) << '"' << c.pValue << '"';
+        if (!bTaken)
+            EXPECT_NE(sError.find("bad lobby id: " + std::string(c.pValue)), std::string::npos) << sError;
+    }
+    EngineCommandLine line;
+    std::string sError;
+    EXPECT_FALSE(ParseArgs({"--join-lobby"}, line, sError));
+    EXPECT_NE(sError.find("missing value after --join-lobby"), std::string::npos) << sError;
+    // the option is the help's too
+    EXPECT_NE(std::string(EngineCommandLine::Usage()).find("--join-lobby ID"), std::string::npos);
 }

@@ -2,7 +2,10 @@
 // is only the player's first input (the screen's own validate does nothing).
 #include <gtest/gtest.h>
 
+#include "game/app/QorGameEngine.h"
 #include "game/menu/frontend/QorPressStartMenu.h"
+#include "game/network/QorNetworkManager.h"
+#include "platform/online/SteamWrapper.h"
 #include "platform/gui/FlashRenderer.h"
 #include "platform/gui/HudList3D.h"
 #include "platform/gui/HudWidgets.h"
@@ -128,4 +131,78 @@ TEST_F(PressStartTest, AMissingLogoSceneIsReportedAndLeavesNothingAttached)
     Core::FileSystemController::GetInstance()->SetDataRoot(std::string(QOR_SOURCE_DIR) + "/tests/fixtures/gui");
     EXPECT_NE(m_menu->Create(), 0);
     EXPECT_TRUE(m_menu->GetList()->GetChildren().empty());
+}
+
+namespace {
+
+// A platform wrapper that says whether the platform service started.
+class PlatformWrapper : public Game::SteamWrapper {
+public:
+    explicit PlatformWrapper(bool bStarted) : m_bStarted(bStarted) {}
+    bool IsStarted() const override { return m_bStarted; }
+    bool m_bStarted;
+};
+
+// The network manager, recording the rooms it is asked to join.
+class JoinRecorder : public QorNetworkManager {
+public:
+    void Network_JoinInvitation(uint64_t uLobbyId) override { m_joined.push_back(uLobbyId); }
+    std::vector<uint64_t> m_joined;
+};
+
+class PressStartInvitationTest : public PressStartTest {
+protected:
+    void SetUp() override
+    {
+        PressStartTest::SetUp();
+        auto pNetwork = std::make_unique<JoinRecorder>();
+        m_pNetwork = pNetwork.get();
+        m_engine.SetGameNetworkManagerForTests(std::move(pNetwork));
+        ASSERT_EQ(m_menu->Create(), 0);
+    }
+    void TearDown() override
+    {
+        QMUGuiManager::GetInstance()->CloseAllMenus();
+        PressStartTest::TearDown();
+    }
+    void OpenScreen()
+    {
+        QMUGuiManager::GetInstance()->OpenMenu(m_menu.get());
+        QMUGuiManager::GetInstance()->CloseAllMenus();
+    }
+    QorGameEngine m_engine;
+    JoinRecorder* m_pNetwork = nullptr;
+};
+
+} // namespace
+
+TEST_F(PressStartInvitationTest, AGameStartedFromAnInvitationJoinsItsRoomOnce)
+{
+    constexpr uint64_t kRoom = 0x0186000012345678ull; // a room id above 32 bits
+    m_engine.SetSteamWrapper(std::make_unique<PlatformWrapper>(true));
+    m_engine.SetPendingInvitationLobby(kRoom);
+    OpenScreen();
+    EXPECT_EQ(m_pNetwork->m_joined, std::vector<uint64_t>{kRoom});
+    EXPECT_EQ(m_engine.GetPendingInvitationLobby(), 0u);
+    // back on the screen (the home menu's back, a session's end): no second join
+    OpenScreen();
+    OpenScreen();
+    EXPECT_EQ(m_pNetwork->m_joined, std::vector<uint64_t>{kRoom});
+}
+
+TEST_F(PressStartInvitationTest, WithoutAnInvitationTheNetworkIsLeftAlone)
+{
+    m_engine.SetSteamWrapper(std::make_unique<PlatformWrapper>(true));
+    OpenScreen();
+    EXPECT_TRUE(m_pNetwork->m_joined.empty());
+    EXPECT_EQ(m_pNetwork->GetState(), Network::NS_None);
+}
+
+TEST_F(PressStartInvitationTest, WithThePlatformDownTheInvitationIsNotFollowed)
+{
+    m_engine.SetSteamWrapper(std::make_unique<PlatformWrapper>(false));
+    m_engine.SetPendingInvitationLobby(77);
+    OpenScreen();
+    EXPECT_TRUE(m_pNetwork->m_joined.empty());
+    EXPECT_EQ(m_pNetwork->GetState(), Network::NS_None);
 }
