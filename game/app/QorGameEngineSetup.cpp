@@ -167,13 +167,16 @@ int QorGameEngine::CreateNetworkManager()
     auto pNetwork = std::make_unique<QorNetworkManager>();
     m_pGameNetworkManager = pNetwork.get();
     SetNetworkManager(std::move(pNetwork));
-    // --lan host | join, --online create | private | quick, --accept-invitations: a session
-    // once the home menu is up
+    // --lan host | join, --online create | private | quick, --accept-invitations, --join-lobby:
+    // a session once the home menu is up
     using Line = Brenmor::Game::EngineCommandLine;
     const Line& line = GetCommandLine();
     // every room the game opens binds and scans these ports, from the menus as from --lan
     m_pGameNetworkManager->SetPortRange(line.uLanPortFirst, line.uLanPortLast);
-    if (line.eLanMode != Line::LanMode::None || line.eOnlineMode != Line::OnlineMode::None || line.bAcceptInvitations) {
+    // a game started from an invitation (--join-lobby) is followed as one accepting it: the
+    // first menu hands the room to the network manager, the run tells the room it joined
+    if (line.eLanMode != Line::LanMode::None || line.eOnlineMode != Line::OnlineMode::None || line.bAcceptInvitations ||
+        line.uJoinLobby != 0) {
         QorNetworkSessionRun::Options options;
         using Start = QorNetworkSessionRun::Start;
         if (line.eLanMode != Line::LanMode::None)

@@ -3,7 +3,8 @@
 # alice creates a public room, bruno's quick match finds it, the lobby lists both, alice
 # (the host) changes the stage and bruno's lobby shows the change, both get ready, race the
 # same stage seeing each other's car, see the results and come back to the lobby. Then
-# carla creates a private room and invites bruno, who accepts and joins it. The online race
+# carla creates a private room and invites bruno, who accepts and joins it; fay's game, started
+# with the number of erik's room on its command line, joins that room. The online race
 # unlocks an achievement that the service then holds for both racers.
 # Usage: online_race_test.sh path/to/qor path/to/qor-platformd source-dir
 set -uo pipefail
@@ -70,6 +71,35 @@ for g in alice carla; do
     told=$(grep -c "lobby menu:" "$work/$g.out")
     [[ $told -eq 1 ]] || fail "$g's lobby menu was told $told times for one meeting"
 done
+
+# --- 2b. a game launched from an invitation goes straight to that room ----------------------
+# erik's public room waits for a third player who never comes; fay's game is started with the
+# room's number on its command line, as a launch from an invitation gives it, and joins the room
+# as its first menu opens, without any menu input
+run_game erik 20000 --online create --players 3
+wait_for "$work/erik.out" "lobby: created the room of erik" 30 || fail "erik created no room"
+printf 'launch-checker-secret-0001\n' >"$work/checker.secret"
+erik_room=$(platform_python "$url" checker "$work/checker.secret" <<'PY'
+import sys
+from platform_client import Player
+me = Player(sys.argv[1], sys.argv[2], sys.argv[3])
+for lobby in me.call("GET", "/v1/lobbies")["lobbies"]:
+    room = me.call("GET", "/v1/lobbies/%s" % lobby["lobby_id"])
+    if any(m["name"] == "erik" for m in room["members"]):
+        print(lobby["lobby_id"])
+PY
+)
+[[ "$erik_room" =~ ^[0-9]+$ ]] || fail "erik's room is not listed by the service: '$erik_room'"
+# (a joiner's game takes the room's pace: the session options are not its to give)
+mkdir -p "$work/fay"
+"$qor" --data "$root/data" --platform "$url" --user "$work/fay" --log "$work/fay.log" --frames 400000 --player fay \
+    --join-lobby "${erik_room:-1}" >"$work/fay.out" 2>&1 &
+fay_pid=$!
+pids+=("$fay_pid")
+wait_for "$work/fay.out" "lobby: joined the room of erik" 60 || fail "fay's game, launched with erik's room, did not join it"
+expect "$work/fay.out" "online: invitation accepted, joining its room" "fay's game following the invitation it was started from"
+wait_for "$work/erik.out" "player joined: fay" 30 || fail "erik's lobby never saw fay"
+kill "$fay_pid" 2>/dev/null
 
 # --- the race's times reach the service's boards -------------------------------------------
 for g in alice bruno; do

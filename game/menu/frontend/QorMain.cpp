@@ -311,6 +311,8 @@ void QorMain::OpenFirstMenu()
         OpenPressStart();
         return;
     }
+    // a signed-in player never sees the press-start screen: its invitation step runs here
+    QorPressStartMenu::JoinPendingInvitation();
     const QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance;
     const int eMode = pRaces ? pRaces->GetGameMode() : QorGameMode::MODE_NONE;
     // A network session still running (back from its race) brings the player back to its lobby.

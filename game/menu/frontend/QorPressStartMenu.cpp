@@ -58,6 +58,12 @@ void QorPressStartMenu::Open()
     pGui->MenuOpened(this);
     if (QMUInputManager* pInput = QMUInputManager::GetInstance())
         pInput->SetFirstInteractiveScreen(m_pLeaveCallback);
+    JoinPendingInvitation();
+    QMUMenuBase::Open();
+}
+
+void QorPressStartMenu::JoinPendingInvitation()
+{
     // A game started from an invitation goes straight to its room, once: a second opening
     // of the screen finds nothing pending.
     auto* pEngine = dynamic_cast<QorGameEngine*>(Game::GameEngine::s_pInstance);
@@ -67,7 +73,6 @@ void QorPressStartMenu::Open()
         pEngine->SetPendingInvitationLobby(0);
         pEngine->GetGameNetworkManager()->Network_JoinInvitation(uLobbyId);
     }
-    QMUMenuBase::Open();
 }
 
 void QorPressStartMenu::Close()

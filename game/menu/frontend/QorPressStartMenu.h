@@ -32,6 +32,10 @@ public:
     // Shows the 3D list and arms the first-input callback; a game started from an invitation
     // (the platform up, a pending invitation room) joins that room, once.
     void Open() override;
+    // Hands the room of the invitation the game was started from, if any, to the network
+    // manager's join, once. The front end calls it itself when a signed-in player's first
+    // menu skips this screen.
+    static void JoinPendingInvitation();
     // Hides the 3D list; a first input still pending no longer leaves.
     void Close() override;
     // The screen asks for no camera.
