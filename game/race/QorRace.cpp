@@ -394,8 +394,6 @@ void QorRace::OnEnterState(int iState)
                 break;
             }
         }
-        if (IsNetworkGame())
-            ArmNetworkBreakables();
         if (pReplay && !IsNetworkGame()) {
             if (pReplay->GetState() == QorReplayManager::STATE_IDLE)
                 pReplay->StartRecord();

@@ -72,8 +72,6 @@ public:
     void SetHandbrake(float fPull); // 0 released .. 1 fully pulled, on every race car
     // Every race car as new: no body damage, every breakable part back in place.
     void RepairCars();
-    // A network race's cars: parts whole again and breakable from the green light on.
-    void ArmNetworkBreakables();
     // The player's car as it was on the start line of this run and at the last validated
     // checkpoint (or the start line before the first); null before the start line.
     const QorCareerCarState* GetStartCarState() const { return m_pStartCarState.get(); }

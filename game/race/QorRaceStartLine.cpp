@@ -96,24 +96,6 @@ void QorRace::RepairCars()
     }
 }
 
-void QorRace::ArmNetworkBreakables()
-{
-    // A session's cars are built with their parts unbreakable (a grid of cars spawning into
-    // each other must not wreck them): at the green light every car is whole again and from
-    // then on takes damage.
-    for (Va2VehicleRaceStats* pStats : m_apRegisteredStats) {
-        GameServices::Actor* pCar = pStats ? pStats->GetOwner() : nullptr;
-        auto* pBreakables = pCar ? GameServices::GetComponent<Va2VehicleBreakables>(pCar) : nullptr;
-        if (!pBreakables)
-            continue;
-        if (!pBreakables->IsIntact()) {
-            pBreakables->RepairAllParts();
-            pBreakables->UpdateSideLifeRatios();
-        }
-        pBreakables->m_bActivateBreakable = true;
-    }
-}
-
 GameServices::Actor* QorRace::GetLocalCarActor() const
 {
     const QorVehicleRaceStats* pStats = GetLocalPlayerRaceStats();

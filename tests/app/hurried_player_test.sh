@@ -93,7 +93,10 @@ reached controls "screen QorNavigationMenu Controls" "capture armed" "capture ru
 # on them), the service park and its repairs, the specials (paused, given up) to a rally's end
 # and on; the game left an hour of frames on the headquarters and the service park (what it holds must
 # not grow); then the rally school's lessons with their pause menus and demonstrations
-walk career '{Mode = "career", Seeds = {11, 23, 37}, Presses = 900, IdleFrames = 216000}' 2400 600 6
+# (a sanitized game's resident size grows with what it frees too: there it is told, not checked)
+idle_told=""
+[[ -n "${QOR_SANITIZED:-}" ]] && idle_told=", IdleToldOnly = true"
+walk career "{Mode = \"career\", Seeds = {11, 23, 37}, Presses = 900, IdleFrames = 216000$idle_told}" 2400 600 6
 reached career "career back on the headquarters: PromptReturnMain" "career back on the service park: PromptReturnMain" \
     "career school screen QorNavigationMenu Headquarters" "career park screen QorNavigationMenu Service park" \
     "career prompt PromptRepair" "career prompt GuiCareerGiveUp" "career screen EndStage" \

@@ -943,6 +943,7 @@ local function residentBytes()
     return bytes
 end
 
+-- IdleToldOnly = true: the growth is told, not checked (a sanitized game's resident size).
 -- IdleFrames = n: the player leaves the game on a screen (the headquarters, the service park)
 -- for n frames; what the game holds must not grow meanwhile. The least resident size over
 -- IDLE_WINDOW frames after the screen settled and again at the end (Lua's own garbage
@@ -969,7 +970,11 @@ local function idleOn(where)
     tell("idle on %s (%s): resident %d -> %d bytes over %d frames, %.2f bytes a frame", where, tostring(screen), before,
         after, n, perFrame)
     note("career idle on " .. where)
-    if perFrame > IDLE_BYTES_PER_FRAME then
+    if CFG.IdleToldOnly then
+        -- a sanitized game keeps freed memory aside for a while (its quarantine): its resident
+        -- size grows with every allocation made, whatever is still held
+        tell("idle on %s: a sanitized game's growth is told, not checked", where)
+    elseif perFrame > IDLE_BYTES_PER_FRAME then
         fault("heap", "left on %s for %d frames the game grew by %d bytes (%.2f a frame)", where, n, after - before,
             perFrame)
     end

@@ -874,49 +874,6 @@ INSTANTIATE_TEST_SUITE_P(Finishes, QorRaceFlowNetworkTest,
                                            std::make_tuple(false, false, true)  // the rival left mid-race
                                            ));
 
-// A network race's cars are built unbreakable; at the green light each is whole again and
-// breakable from then on. Outside a session the parts are left as the start line made them.
-TEST_F(QorRaceFlowTest, ANetworkRaceArmsWholeBreakablePartsAtTheGreenLight)
-{
-    for (const bool bSession : {true, false}) {
-        SCOPED_TRACE(bSession ? "network race" : "local race");
-        Game::GameEngine engine;
-        if (bSession) {
-            auto pSession = std::make_unique<FlowSession>();
-            pSession->m_slots.resize(2);
-            engine.SetNetworkManager(std::move(pSession));
-        }
-        Car& car = *m_cars[bSession ? 0 : 1];
-        QorTest::AddComponent<GameServices::Mesh>(*car.actor);
-        QorTest::AddComponent<GameServices::RigidBody>(*car.actor);
-        auto* pBreakables = QorTest::AddComponent<Va2VehicleBreakables>(*car.actor);
-        pBreakables->m_sBreakablesFile = "DATA:/parts_good.lua";
-        Core::FileSystemController* pFiles = Core::FileSystemController::GetInstance();
-        const std::string sDataRoot = pFiles->GetDataRoot();
-        pFiles->SetDataRoot(std::string(QOR_SOURCE_DIR) + "/tests/fixtures/vehicle/breakables");
-        GameServices::CreationDesc desc;
-        const int iInit = pBreakables->PostObjectInit(desc);
-        pFiles->SetDataRoot(sDataRoot);
-        ASSERT_EQ(iInit, 0);
-        ASSERT_EQ(pBreakables->m_bActivateBreakable, !bSession) << "a session's car is built unbreakable";
-        m_pRace->Reset();
-        RunFrames(1, 0.1f);
-        m_pRace->StartCountdown();
-        m_pRace->SetCountdownRunning(true);
-        RunFrames(1, 0.125f);
-        ASSERT_EQ(m_pRace->GetState(), Va2Race::STATE_COUNTDOWN);
-        BreakableData& door = *pBreakables->FindPart("Door_Left");
-        door.pCurrentState = &door.states[0];
-        pBreakables->AdvancePart(door); // a knock on the grid before the start
-        ASSERT_EQ(door.StateIndex(door.pCurrentState), 1);
-        RunFrames(23, 0.125f);
-        ASSERT_EQ(m_pRace->GetState(), Va2Race::STATE_RACING);
-        EXPECT_EQ(door.StateIndex(door.pCurrentState), bSession ? 0 : 1);
-        EXPECT_EQ(pBreakables->m_bActivateBreakable, true);
-        engine.SetNetworkManager(nullptr);
-    }
-}
-
 // The session is told the local race is over once, with the no-result flag set when the local
 // car has no time of its own (never started, or finished without a time): only a real finish
 // starts the other players' end-of-race countdown.
